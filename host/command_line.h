@@ -1,0 +1,25 @@
+// The kebzo command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace kbz {
+
+struct HostOptions {
+  std::string module = "prog.dll";  // loaded from the working directory unless it names a directory
+  int64_t frames = -1;              // end during this frame; -1: run until the module quits
+  platform::BackendOptions backend;
+  std::string inputPath;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv. False with a message in *error naming the problem.
+bool ParseCommandLine(int argc, const char* const* argv, HostOptions* options, std::string* error);
+
+const char* UsageText();
+
+}  // namespace kbz

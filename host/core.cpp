@@ -1,0 +1,214 @@
+// Start-up, main loop, frames and shutdown.
+#include "host/core.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio/zaxo.h"
+#include "host/command_line.h"
+#include "host/config.h"
+#include "host/console.h"
+#include "host/host_state.h"
+#include "host/input.h"
+#include "host/log.h"
+#include "host/module_loader.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "resources/image_decoder.h"
+#include "resources/resource_cache.h"
+#include "resources/resources.h"
+#include "video/video.h"
+
+namespace kbz {
+
+namespace {
+
+constexpr int kExitStartupFailed = 1;
+
+platform::Clock& Clock() { return platform::Current().clock(); }
+platform::Window& Win() { return platform::Current().window(); }
+
+// Replaces a name that has no terminating zero within its 256 bytes.
+void FixModuleName(ModuleRecord* record) {
+  if (std::memchr(record->name, 0, sizeof record->name) == nullptr) {
+    static const char kUntitled[] = "Untitled KEBZO Prog";
+    std::memcpy(record->name, kUntitled, sizeof kUntitled);
+  }
+}
+
+// One main-loop pass's message pump. False when the program must end at once (quit message without a
+// video re-init); *exitCode is then the quit message's code.
+bool PumpMessages(int* exitCode) {
+  platform::Window& window = Win();
+  while (window.PeekMessage()) {
+    platform::Message message;
+    if (!window.GetMessage(&message)) {
+      if (!g_host.videoReinit) {
+        *exitCode = static_cast<int>(message.wParam);
+        return false;
+      }
+      g_host.videoReinit = false;
+      break;
+    }
+    window.DispatchMessage(message);
+  }
+  return true;
+}
+
+// Runs passes until the module asks to quit (true) or the window goes away (false, with the exit code).
+bool MainLoop(uint32_t last, int* exitCode) {
+  platform::Backend& backend = platform::Current();
+  for (;;) {
+    backend.BeginPass();
+    if (!PumpMessages(exitCode)) return false;
+    uint32_t now = Clock().Milliseconds();
+    while (now - last < 1) now = Clock().Milliseconds();
+    const uint32_t elapsed = now - last;
+    if (Win().ActiveWindow() != nullptr && Win().ActiveWindow() == MainWindow()) {
+      g_host.appActive = true;
+      if (g_host.appVisible)
+        RunFrame(static_cast<int32_t>(elapsed > 0x7FFFFFFFu ? 0x7FFFFFFFu : elapsed));
+      else
+        Clock().Sleep(10);
+      if (g_host.audioInterface != nullptr) g_host.audioInterface->ZAXO_SetActive(true);
+    } else {
+      g_host.appActive = false;
+      Clock().Sleep(20);
+    }
+    last = now;
+    if (g_host.quit) return true;
+  }
+}
+
+}  // namespace
+
+bool AudioInit() {
+  const ModuleSettings& s = Settings();
+  g_host.audioInterface = ZAXO_GetInterface();
+  if (!g_host.audioInterface->ZAXO_InitAudio(s.sampleRate, s.channelCount, 0)) {
+    LogPrintf("-Sound Init Error: audio not enabled.\n");
+    return false;
+  }
+  g_host.audioInterface->ZAXO_SetLogCallback(AudioLogSink);
+  LogPrintf("-Initialized %dHz DirectSound 16-bit stereo output with %d channels.\n", s.sampleRate, s.channelCount);
+  return true;
+}
+
+bool CoreInit() {
+  ModuleSettings& s = Settings();
+  ClearInput();
+  LogPrintf("> cache root %d bytes\n", static_cast<int>(sizeof(ResourceCache)));
+  ClearResourceCache();
+  if (!LoadImageDecoder()) {
+    LogPrintf("<= Missing file: 'image_tool.dll'.\n");
+    Win().MessageBox("Missing file image_tool.dll\n", "kebzo is upset");
+    return false;
+  }
+  LogPrintf("> video parms: %dx%dx%d ", s.width, s.height, s.bitsPerPixel);
+  LogPrintf(s.windowed != 0 ? "windowed" : "fullscreen");
+  if (s.windowed != 0 || (s.width > 0 && s.height > 0)) {
+    LogPrintf("\n");
+  } else {
+    LogPrintf(" ... invalid => forcing ok\n");
+    s.width = 640;
+    s.height = 480;
+    s.bitsPerPixel = 32;
+    s.windowed = 0;
+    LogPrintf("Prog Video parms: %dx%dx%d fullscreen", s.width, s.height, s.bitsPerPixel);
+  }
+  LogPrintf("> audio parms: %dHz stereo output with %d channels", s.sampleRate, s.channelCount);
+  if (s.channelCount > 0 && (s.sampleRate == 22050 || s.sampleRate == 44100)) {
+    LogPrintf("\n");
+  } else {
+    LogPrintf(" ... invalid  => forcing ok\n");
+    s.sampleRate = 44100;
+    s.channelCount = 32;
+    LogPrintf("Progs Audio parms: %dHz stereo output with %d channels ... ok\n", s.sampleRate, s.channelCount);
+  }
+  LogPrintf("> video & core init\n");
+  if (!InitVideo()) return false;
+  LogPrintf("> audio init\n");
+  g_host.audioEnabled = AudioInit();
+  return true;
+}
+
+void RunFrame(int32_t elapsedMs) {
+  if (elapsedMs > 1000) elapsedMs = 100;
+  const float seconds = static_cast<float>(elapsedMs) * 0.001f;
+  if (g_host.module->Update != nullptr) g_host.module->Update(seconds);
+  ++g_host.framesRun;
+  if (g_host.frameLimit >= 0 && g_host.framesRun >= g_host.frameLimit) g_host.quit = true;
+  if (!g_host.appActive) return;
+  if (ConsoleIsOpen()) DrawConsole();
+  g_host.frameCounter += 1;
+  g_host.frameSeconds += static_cast<float>(elapsedMs) * 0.001f;
+  if (g_host.frameSeconds >= 1.0f) {
+    g_host.framesPerSecond = static_cast<float>(g_host.frameCounter) / g_host.frameSeconds;
+    g_host.frameCounter = 0;
+    g_host.frameSeconds = 0.0f;
+  }
+  if (OverlayIsOn()) DrawOverlay();
+  PresentFrame();
+}
+
+void AudioShutdown() {
+  FlushSoundCache();
+  LogPrintf("-Shutdown Sound\n");
+  if (g_host.audioEnabled) g_host.audioInterface->ZAXO_ShutdownAudio();
+}
+
+void GraphicsShutdown() {
+  FlushFontCache();
+  LogPrintf("-Shutdown Graphics\n");
+  LogPrintf("-Shutdown Core\n");
+  ShutdownVideo();
+  // Written to standard output only. The keystroke wait that followed it is left out: a program started
+  // from a terminal must not hang at exit.
+  std::fputs("<Press enter to exit>\n", stdout);
+  std::fflush(stdout);
+}
+
+void CoreShutdown() {
+  FlushBitmapCache();
+  AudioShutdown();
+  GraphicsShutdown();
+}
+
+int RunHost(const HostOptions& options) {
+  g_host = HostState{};
+  g_host.frameLimit = options.frames;
+  LogAllocate();
+  g_host.services = BuildServicesTable();
+  ReadConfig();
+  LogPrintf("INIT KEBZO (BUILD 00%d)\n", kBuildNumber);
+  LogPrintf("-----------------------\n");
+  g_prepareHook = PrepareBitmap;
+  g_soundLoadHook = LoadSoundSample;
+  ModuleRecord* record = LoadGameModule(options.module.c_str());
+  if (record == nullptr) return kExitStartupFailed;
+  g_host.module = record;
+  record->services = g_host.services;
+  FixModuleName(record);
+  g_host.services->settings = record->settings;
+  LogPrintf("=> Config %d%d\n", g_consoleEnabled, g_logToFile);
+  LogPrintf("=> Core init\n");
+  if (!CoreInit()) return kExitStartupFailed;
+  LogPrintf("=> Prog init\n");
+  LogPrintf("> prog version %.2f\n", static_cast<double>(record->version));
+  if (record->Init != nullptr) record->Init();
+  const uint32_t last = Clock().Milliseconds();
+  Clock().BeginPeriod();
+  int exitCode = 0;
+  const bool ended = MainLoop(last, &exitCode);
+  Clock().EndPeriod();
+  if (!ended) return exitCode;
+  if (record->Shutdown != nullptr) record->Shutdown();
+  UnloadGameModule();
+  g_host.module = nullptr;
+  CoreShutdown();
+  LogFree();
+  return 0;
+}
+
+}  // namespace kbz

@@ -1,0 +1,34 @@
+// Host-wide state shared by the start-up, the main loop, the window procedure, video and audio start.
+#pragma once
+
+#include <cstdint>
+
+#include "kebzo/audio.h"
+#include "kebzo/module.h"
+
+namespace kbz {
+
+inline constexpr int kBuildNumber = 53;
+
+struct HostState {
+  ServicesTable* services = nullptr;  // the table handed to the module; settings live in it
+  ModuleRecord* module = nullptr;     // owned by the module
+  bool quit = false;                  // RequestQuit: the main loop ends after this pass
+  bool videoReinit = false;           // ReInitVideo is rebuilding the window: swallow one quit message
+  bool appActive = true;              // the main window is the active window
+  bool appVisible = true;             // the main window is neither minimised nor hidden
+  bool audioEnabled = false;          // AudioInit succeeded
+  AudioInterface* audioInterface = nullptr;
+  int32_t frameCounter = 0;  // frames in the current measuring window
+  float frameSeconds = 0.0f; // seconds in the current measuring window
+  float framesPerSecond = 0.0f;
+  int64_t frameLimit = -1;   // --frames: quit during this frame (counted from 1); -1: no limit
+  int64_t framesRun = 0;
+};
+
+extern HostState g_host;
+
+// The live settings (the services table's copy).
+ModuleSettings& Settings();
+
+}  // namespace kbz

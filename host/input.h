@@ -1,0 +1,21 @@
+// The key state and input value arrays the game module polls, and the four services that read and write
+// them. Indices outside 0 to 1023 are ignored (reads give 0).
+#pragma once
+
+#include <cstdint>
+
+namespace kbz {
+
+inline constexpr int kInputSlots = 1024;
+
+extern int32_t g_keyState[kInputSlots];
+extern float g_inputValue[kInputSlots];
+
+void ClearInput();
+
+int32_t GetKey(int32_t index);
+float GetValue(int32_t index);
+void SetKey(int32_t index, int32_t value);
+void SetValue(int32_t index, float value);
+
+}  // namespace kbz

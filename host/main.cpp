@@ -1,0 +1,46 @@
+// The kebzo program: parses the command line, starts the platform backend and runs the host.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/command_line.h"
+#include "host/core.h"
+#include "host/host_state.h"
+#include "platform/backend.h"
+
+#ifndef KEBZO_VERSION
+#define KEBZO_VERSION "0.0.0"
+#endif
+
+int main(int argc, char** argv) {
+  kbz::HostOptions options;
+  std::string error;
+  if (!kbz::ParseCommandLine(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "kebzo: %s\n%s", error.c_str(), kbz::UsageText());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kbz::UsageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("kebzo %s (build %d)\n", KEBZO_VERSION, kbz::kBuildNumber);
+    return 0;
+  }
+  std::unique_ptr<kbz::platform::Backend> backend = kbz::platform::CreateBackend(options.backend, &error);
+  if (!backend) {
+    std::fprintf(stderr, "kebzo: %s\n", error.c_str());
+    return 1;
+  }
+  kbz::platform::SetCurrent(backend.get());
+  const int status = kbz::RunHost(options);
+  backend->Finish();
+  std::fflush(stdout);
+  if (kbz::g_host.services != nullptr && kbz::g_host.module != nullptr) {
+    // The run was abandoned (the window closed) or start-up failed with the module loaded: end at once,
+    // as the original does, without tearing down what is still running.
+    std::_Exit(status);
+  }
+  kbz::platform::SetCurrent(nullptr);
+  return status;
+}

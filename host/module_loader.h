@@ -1,0 +1,27 @@
+// Loading and unloading the game module, and the services table handed to it.
+#pragma once
+
+#include "kebzo/module.h"
+
+namespace kbz {
+
+// Loads the library, asks KP_GetInterface for the module record; null (with its log line) on failure.
+ModuleRecord* LoadGameModule(const char* fileName);
+void UnloadGameModule();
+
+// Fills the one services table (version 2, every service in its slot, the null word) and returns it.
+ServicesTable* BuildServicesTable();
+
+// The services that belong to the module interface itself.
+void* QueryLibrary(const char* library, const char* name);
+FILE* FileOpen(const char* path, const char* mode);
+int32_t FileClose(FILE* file);
+void RequestQuit();
+void SetMasterVolume(float volume);
+int32_t StartSound(SoundEntry* sound, float volume, float pan);
+void StopSound(int32_t id);
+void SetSoundVolume(int32_t id, float volume);
+void SetSoundLoop(int32_t id, bool loop);
+int32_t IsSoundActive(int32_t id);
+
+}  // namespace kbz

@@ -1,0 +1,175 @@
+// The main window's message procedure.
+#include "host/window_proc.h"
+
+#include "host/config.h"
+#include "host/console.h"
+#include "host/host_state.h"
+#include "host/input.h"
+#include "kebzo/keys.h"
+#include "platform/backend.h"
+#include "platform/win32_codes.h"
+#include "video/video.h"
+
+namespace kbz {
+
+using namespace win32;
+
+namespace {
+
+platform::Window& Win() { return platform::Current().window(); }
+
+bool ConsoleTakingKeys() { return g_consoleEnabled != 0 && ConsoleIsOpen(); }
+
+// Mouse position in client pixels to frame pixels, scaled by the presentation rectangle.
+void FramePosition(intptr_t lParam, float* fx, float* fy) {
+  const ModuleSettings& s = Settings();
+  const platform::ScreenRect& r = PresentRect();
+  const float x = static_cast<float>(LowWord(static_cast<uintptr_t>(lParam)));
+  const float y = static_cast<float>(HighWord(static_cast<uintptr_t>(lParam)));
+  const float sx = s.width != 0 ? static_cast<float>(r.right - r.left) / static_cast<float>(s.width) : 0.0f;
+  const float sy = s.height != 0 ? static_cast<float>(r.bottom - r.top) / static_cast<float>(s.height) : 0.0f;
+  *fx = sx != 0.0f ? x / sx : x;
+  *fy = sy != 0.0f ? y / sy : y;
+}
+
+void KeyDown(uintptr_t wParam) {
+  const int32_t k = static_cast<int32_t>(wParam & 0x3FF);
+  if (ConsoleTakingKeys()) {
+    switch (k) {
+      case VK_F1:
+        ConsoleToggleOverlay();
+        return;
+      case VK_UP:
+        ConsoleHistoryStep(+1);
+        return;
+      case VK_DOWN:
+        ConsoleHistoryStep(-1);
+        return;
+      case VK_BACK:
+        ConsoleDeleteLast();
+        return;
+      case VK_RETURN:
+        ConsoleSubmit();
+        return;
+      default:
+        break;
+    }
+  } else {
+    SetKey(k, KEY_STATE_PRESSED);
+  }
+  switch (k) {
+    case VK_PRIOR:
+      ConsoleScroll(-1);
+      break;
+    case VK_NEXT:
+      ConsoleScroll(+1);
+      break;
+    case VK_END:
+      ConsoleScrollEnd();
+      break;
+    case KEY_CONSOLE_TOGGLE:
+      if (g_consoleEnabled != 0) ConsoleToggle();
+      break;
+    default:
+      break;
+  }
+}
+
+void Character(uintptr_t wParam) {
+  if (ConsoleTakingKeys()) {
+    const uintptr_t ch = wParam;
+    if (ch != 8 && ch != 13 && ch != 167) ConsoleAppend(static_cast<uint8_t>(ch & 0xFF));
+    return;
+  }
+  SendModuleEvent(EV_CHAR, static_cast<intptr_t>(wParam & 0xFF), 0, 0);
+}
+
+void ButtonDown(int32_t keyIndex, intptr_t lParam) {
+  float fx = 0, fy = 0;
+  FramePosition(lParam, &fx, &fy);
+  SendMouseEvent(keyIndex, static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+  SetKey(keyIndex, KEY_STATE_PRESSED);
+}
+
+}  // namespace
+
+void SendModuleEvent(int32_t kind, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
+  if (g_host.module == nullptr || g_host.module->OnEvent == nullptr) return;
+  ModuleEvent event{};
+  event.kind = kind;
+  event.arg1 = arg1;
+  event.arg2 = arg2;
+  event.arg3 = arg3;
+  g_host.module->OnEvent(event);
+}
+
+void SendMouseEvent(int32_t keyIndex, int32_t x, int32_t y) { SendModuleEvent(EV_MOUSE_DOWN, x, y, keyIndex); }
+
+intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      Win().PostQuitMessage(0);
+      return 0;
+    case WM_MOVE:
+      UpdatePresentRect();
+      return 0;
+    case WM_SIZE:
+      g_host.appVisible = !(wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE);
+      UpdatePresentRect();
+      break;
+    case WM_ACTIVATE:
+      g_host.appActive = LowWord(wParam) != WA_INACTIVE && HighWord(wParam) == 0;
+      if (g_host.audioInterface != nullptr) {
+        if (Settings().pauseAudioWhenInactive != 0) g_host.audioInterface->ZAXO_SetActive(g_host.appActive);
+        UpdatePresentRect();
+      }
+      break;
+    case WM_ERASEBKGND:
+    case WM_SETCURSOR:
+      return 1;
+    case WM_KEYDOWN:
+      KeyDown(wParam);
+      break;
+    case WM_KEYUP:
+      SetKey(static_cast<int32_t>(wParam & 0x3FF), KEY_STATE_UP);
+      break;
+    case WM_CHAR:
+      Character(wParam);
+      return 1;
+    case WM_SYSCOMMAND:
+      if (Settings().windowed == 0 &&
+          (wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MAXIMIZE || wParam == SC_MONITORPOWER))
+        return 1;
+      break;
+    case WM_MOUSEMOVE: {
+      float fx = 0, fy = 0;
+      FramePosition(lParam, &fx, &fy);
+      g_inputValue[INPUT_MOUSE_X] = fx;
+      g_inputValue[INPUT_MOUSE_Y] = fy;
+      break;
+    }
+    case WM_LBUTTONDOWN:
+      ButtonDown(KEY_MOUSE_LEFT, lParam);
+      break;
+    case WM_RBUTTONDOWN:
+      ButtonDown(KEY_MOUSE_RIGHT, lParam);
+      break;
+    case WM_MBUTTONDOWN:
+      ButtonDown(KEY_MOUSE_MIDDLE, lParam);
+      break;
+    case WM_LBUTTONUP:
+      SetKey(KEY_MOUSE_LEFT, KEY_STATE_UP);
+      break;
+    case WM_RBUTTONUP:
+      SetKey(KEY_MOUSE_RIGHT, KEY_STATE_UP);
+      break;
+    case WM_MBUTTONUP:
+      SetKey(KEY_MOUSE_MIDDLE, KEY_STATE_UP);
+      break;
+    default:
+      break;
+  }
+  return Win().DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace kbz

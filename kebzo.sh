@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds, runs and tests the KEBZO engine host.
+#   ./kebzo.sh demo        build and run the demo game (headless when no display can be opened)
+#   ./kebzo.sh test        build and run every test
+#   ./kebzo.sh test-asan   the tests under AddressSanitizer + UndefinedBehaviorSanitizer
+#   ./kebzo.sh test-tsan   the audio tests under ThreadSanitizer
+#   ./kebzo.sh check-sdk   compile the SDK headers for a 32-bit target (layout checks)
+#   ./kebzo.sh bench       build and run the benchmarks
+#   ./kebzo.sh format      format the sources with the repository's .clang-format
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+jobs=${KEBZO_JOBS:-2}
+
+deps() { bash scripts/install-deps.sh; }
+
+configure() {  # configure <dir> [cmake args...]
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  else
+    cmake -S . -B "$dir" "$@" >/dev/null
+  fi
+}
+
+build() {  # build <dir> [targets...]
+  local dir=$1; shift
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" -j "$jobs" --target "$@"
+  else
+    cmake --build "$dir" -j "$jobs"
+  fi
+}
+
+have_display() {
+  [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || return 1
+  command -v xdpyinfo >/dev/null 2>&1 && [ -n "${DISPLAY:-}" ] && { xdpyinfo >/dev/null 2>&1 || return 1; }
+  return 0
+}
+
+cmd=${1:-help}
+shift || true
+case "$cmd" in
+  demo)
+    deps
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    build build
+    game=build/games/demo
+    [ -f "$game/prog.dll" ] || game=build/games/minimal
+    cd "$game"
+    if have_display && [ "${KEBZO_HEADLESS:-0}" != 1 ]; then
+      exec "$root/build/bin/kebzo" "$@"
+    else
+      echo "No display found: running the demo headless."
+      args=(--headless --frames 600 --screenshot "$root/build/demo-screenshot.png" --audio-out "$root/build/demo-audio.wav")
+      [ -f demo-input.txt ] && args+=(--input demo-input.txt)
+      "$root/build/bin/kebzo" "${args[@]}" "$@"
+      echo "Screenshot: $root/build/demo-screenshot.png"
+      echo "Audio capture: $root/build/demo-audio.wav"
+    fi
+    ;;
+  test)
+    deps
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON
+    build build
+    ctest --test-dir build --output-on-failure -j "$jobs" "$@"
+    ;;
+  test-asan)
+    deps
+    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKEBZO_WERROR=ON -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=address,undefined
+    build build-asan
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build-asan --output-on-failure -j "$jobs" "$@"
+    ;;
+  test-tsan)
+    deps
+    configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DKEBZO_WERROR=ON -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=thread
+    build build-tsan
+    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L audio "$@"
+    ;;
+  check-sdk)
+    deps
+    tmp=$(mktemp -d)
+    printf '#include <kebzo/kebzo.h>\nint main(void) { return 0; }\n' > "$tmp/sdk.c"
+    cp "$tmp/sdk.c" "$tmp/sdk.cpp"
+    for bits in -m32 -m64; do
+      gcc -std=c11 -Wall -Wextra -Werror -pedantic $bits -Iinclude -c "$tmp/sdk.c" -o "$tmp/c.o"
+      g++ -std=c++20 -Wall -Wextra -Werror $bits -Iinclude -c "$tmp/sdk.cpp" -o "$tmp/cpp.o"
+    done
+    rm -rf "$tmp"
+    echo "SDK headers: layouts checked for 32-bit and 64-bit targets"
+    ;;
+  bench)
+    deps
+    configure build-release -DCMAKE_BUILD_TYPE=Release -DKEBZO_TESTS=OFF
+    build build-release
+    bash bench/run.sh build-release "$@"
+    ;;
+  format)
+    git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
+    ;;
+  *)
+    sed -n '2,10p' "$0"
+    ;;
+esac

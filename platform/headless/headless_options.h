@@ -1,0 +1,66 @@
+// What a headless run is told on the command line: clock step, display modes, desktop depth, faults,
+// captures and the input script.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless/input_script.h"
+
+namespace kbz::platform {
+
+struct DisplayMode {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t depth = 0;
+  bool operator==(const DisplayMode&) const = default;
+};
+
+enum class FaultKind {
+  NoDisplay,     // the display check fails
+  NoSound,       // the sound device cannot be created
+  LostBack,      // the back surface is lost before pass N's present; restoring works
+  LostBackHard,  // lost, and restoring fails for that frame
+  LostFront,     // the copy to the front fails with the surface-lost code at pass N
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::NoDisplay;
+  uint32_t pass = 0;  // for the faults that name a pass
+};
+
+struct HeadlessOptions {
+  uint32_t stepMs = 16;
+  int32_t desktopDepth = 32;
+  std::vector<DisplayMode> modes = DefaultModes();
+  std::vector<Fault> faults;
+  std::string audioOutPath;  // the sound device's mixed output as a WAV; empty: none
+  InputScript script;
+
+  bool HasFault(FaultKind kind) const {
+    for (const Fault& f : faults)
+      if (f.kind == kind) return true;
+    return false;
+  }
+  bool HasFaultAt(FaultKind kind, uint32_t pass) const {
+    for (const Fault& f : faults)
+      if (f.kind == kind && f.pass == pass) return true;
+    return false;
+  }
+
+  static std::vector<DisplayMode> DefaultModes() {
+    std::vector<DisplayMode> modes;
+    const int32_t sizes[3][2] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (const auto& size : sizes)
+      for (int32_t depth : {32, 24, 16}) modes.push_back({size[0], size[1], depth});
+    return modes;
+  }
+};
+
+// Parses "WxHxD,WxHxD,..." into modes; false with a message for a malformed list.
+bool ParseModeList(const std::string& text, std::vector<DisplayMode>* modes, std::string* error);
+// Parses a --fault value ("no-display", "lost-back@12", ...); false with a message when unknown.
+bool ParseFault(const std::string& text, Fault* fault, std::string* error);
+
+}  // namespace kbz::platform

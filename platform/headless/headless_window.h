@@ -1,0 +1,62 @@
+// The headless main window: a message queue fed by the input script, a client area equal to the frame
+// size on a virtual screen, and the window-system behaviour the core relies on (WM_CLOSE destroys the
+// window, destruction sends WM_DESTROY, activation follows the script).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "platform/headless/input_script.h"
+#include "platform/window.h"
+
+namespace kbz::platform {
+
+class HeadlessWindow : public Window {
+ public:
+  WindowHandle CreateMainWindow(const WindowDesc& desc) override;
+  void DestroyMainWindow(WindowHandle window) override;
+  bool PeekMessage() override;
+  bool GetMessage(Message* message) override;
+  intptr_t DispatchMessage(const Message& message) override;
+  intptr_t SendMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
+  intptr_t DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
+  void PostQuitMessage(int exitCode) override;
+  WindowHandle ActiveWindow() override;
+  ScreenRect ClientRectOnScreen(WindowHandle window) override;
+  int32_t ScreenWidth() override { return screenWidth_; }
+  int32_t ScreenHeight() override { return screenHeight_; }
+  int32_t DesktopDepth() override { return desktopDepth_; }
+  void SetCursorPos(int32_t x, int32_t y) override;
+  void MessageBox(const char* text, const char* caption) override;
+
+  // Queues the window messages of one script event.
+  void Deliver(const ScriptEvent& event);
+  // The screen size: the desktop's, or the display mode's in full screen.
+  void SetScreenSize(int32_t width, int32_t height);
+  void SetDesktopDepth(int32_t depth) { desktopDepth_ = depth; }
+  WindowHandle mainWindow() const { return window_.get(); }
+  bool windowed() const { return desc_.windowed; }
+  int32_t cursorX() const { return cursorX_; }
+  int32_t cursorY() const { return cursorY_; }
+
+ private:
+  struct Handle {
+    int unused = 0;
+  };
+  void Post(uint32_t id, uintptr_t wParam, intptr_t lParam);
+
+  std::unique_ptr<Handle> window_;
+  WindowDesc desc_;
+  WindowHandle active_ = nullptr;
+  std::deque<Message> queue_;
+  bool quitPosted_ = false;
+  int quitCode_ = 0;
+  int32_t screenWidth_ = 1920;
+  int32_t screenHeight_ = 1080;
+  int32_t desktopDepth_ = 32;
+  int32_t cursorX_ = 0;
+  int32_t cursorY_ = 0;
+};
+
+}  // namespace kbz::platform

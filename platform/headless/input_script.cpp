@@ -1,0 +1,248 @@
+// Reader for the headless input script and the headless option values.
+#include "platform/headless/input_script.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/headless/headless_options.h"
+
+namespace kbz::platform {
+
+namespace {
+
+// Whole decimal number in [lo, hi]; no sign for lo >= 0.
+bool ParseNumber(const std::string& word, long long lo, long long hi, long long* out) {
+  if (word.empty() || word.size() > 18) return false;
+  size_t i = 0;
+  bool negative = false;
+  if (word[0] == '-' && lo < 0) {
+    negative = true;
+    i = 1;
+  }
+  if (i >= word.size()) return false;
+  long long value = 0;
+  for (; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+    value = value * 10 + (word[i] - '0');
+  }
+  if (negative) value = -value;
+  if (value < lo || value > hi) return false;
+  *out = value;
+  return true;
+}
+
+std::string LineError(int line, const std::string& what) {
+  return "line " + std::to_string(line) + ": " + what;
+}
+
+bool ParseButton(const std::string& word, MouseButton* button) {
+  if (word == "left") *button = MouseButton::Left;
+  else if (word == "right") *button = MouseButton::Right;
+  else if (word == "middle") *button = MouseButton::Middle;
+  else return false;
+  return true;
+}
+
+bool ParseLine(const std::vector<std::string>& w, int line, ScriptEvent* ev, std::string* error) {
+  long long n = 0;
+  if (!ParseNumber(w[0], 0, 0xFFFFFFFFll, &n)) {
+    *error = LineError(line, "'" + w[0] + "' is not a pass number");
+    return false;
+  }
+  ev->pass = static_cast<uint32_t>(n);
+  ev->line = line;
+  if (w.size() < 2) {
+    *error = LineError(line, "missing event after the pass number");
+    return false;
+  }
+  const std::string& verb = w[1];
+  auto expect = [&](size_t count, const char* usage) {
+    if (w.size() == count) return true;
+    *error = LineError(line, std::string("expected '") + usage + "'");
+    return false;
+  };
+  auto coord = [&](const std::string& word, int32_t* out) {
+    long long v = 0;
+    if (!ParseNumber(word, 0, 65535, &v)) {
+      *error = LineError(line, "'" + word + "' is not a coordinate (0 to 65535)");
+      return false;
+    }
+    *out = static_cast<int32_t>(v);
+    return true;
+  };
+  if (verb == "key") {
+    if (!expect(4, "<pass> key down|up <vk>")) return false;
+    if (w[2] == "down") ev->kind = ScriptEventKind::KeyDown;
+    else if (w[2] == "up") ev->kind = ScriptEventKind::KeyUp;
+    else {
+      *error = LineError(line, "key event must be 'down' or 'up', not '" + w[2] + "'");
+      return false;
+    }
+    if (!ParseNumber(w[3], 0, 255, &n)) {
+      *error = LineError(line, "'" + w[3] + "' is not a virtual-key code (0 to 255)");
+      return false;
+    }
+    ev->code = static_cast<int32_t>(n);
+    return true;
+  }
+  if (verb == "char") {
+    if (!expect(3, "<pass> char <code>")) return false;
+    if (!ParseNumber(w[2], 0, 255, &n)) {
+      *error = LineError(line, "'" + w[2] + "' is not a character code (0 to 255)");
+      return false;
+    }
+    ev->kind = ScriptEventKind::Char;
+    ev->code = static_cast<int32_t>(n);
+    return true;
+  }
+  if (verb == "mouse") {
+    if (w.size() >= 3 && w[2] == "move") {
+      if (!expect(5, "<pass> mouse move <x> <y>")) return false;
+      ev->kind = ScriptEventKind::MouseMove;
+      return coord(w[3], &ev->x) && coord(w[4], &ev->y);
+    }
+    if (w.size() >= 3 && (w[2] == "down" || w[2] == "up")) {
+      if (!expect(6, "<pass> mouse down|up left|right|middle <x> <y>")) return false;
+      ev->kind = w[2] == "down" ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp;
+      if (!ParseButton(w[3], &ev->button)) {
+        *error = LineError(line, "mouse button must be left, right or middle, not '" + w[3] + "'");
+        return false;
+      }
+      return coord(w[4], &ev->x) && coord(w[5], &ev->y);
+    }
+    *error = LineError(line, "mouse event must be 'move', 'down' or 'up'");
+    return false;
+  }
+  struct Simple {
+    const char* name;
+    ScriptEventKind kind;
+  };
+  static const Simple simple[] = {{"activate", ScriptEventKind::Activate},
+                                  {"deactivate", ScriptEventKind::Deactivate},
+                                  {"minimize", ScriptEventKind::Minimize},
+                                  {"restore", ScriptEventKind::Restore},
+                                  {"close", ScriptEventKind::Close}};
+  for (const Simple& s : simple) {
+    if (verb == s.name) {
+      if (!expect(2, (std::string("<pass> ") + s.name).c_str())) return false;
+      ev->kind = s.kind;
+      return true;
+    }
+  }
+  *error = LineError(line, "unknown event '" + verb + "'");
+  return false;
+}
+
+}  // namespace
+
+bool ParseInputScript(const std::string& text, InputScript* script, std::string* error) {
+  script->events.clear();
+  std::istringstream in(text);
+  std::string raw;
+  int line = 0;
+  while (std::getline(in, raw)) {
+    ++line;
+    const size_t hash = raw.find('#');
+    if (hash != std::string::npos) raw.resize(hash);
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : raw) {
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+        if (!word.empty()) words.push_back(std::move(word));
+        word.clear();
+      } else {
+        word.push_back(c);
+      }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    if (words.empty()) continue;
+    ScriptEvent ev;
+    if (!ParseLine(words, line, &ev, error)) return false;
+    script->events.push_back(ev);
+  }
+  return true;
+}
+
+bool LoadInputScript(const std::string& path, InputScript* script, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *error = "cannot open input script '" + path + "'";
+    return false;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string message;
+  if (!ParseInputScript(text.str(), script, &message)) {
+    *error = "input script '" + path + "' " + message;
+    return false;
+  }
+  return true;
+}
+
+bool ParseModeList(const std::string& text, std::vector<DisplayMode>* modes, std::string* error) {
+  modes->clear();
+  std::string item;
+  std::istringstream in(text);
+  while (std::getline(in, item, ',')) {
+    long long v[3] = {0, 0, 0};
+    size_t start = 0;
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i) {
+      size_t end = i < 2 ? item.find('x', start) : item.size();
+      if (end == std::string::npos) {
+        ok = false;
+        break;
+      }
+      ok = ParseNumber(item.substr(start, end - start), 1, 65535, &v[i]);
+      start = end + 1;
+    }
+    if (!ok || (v[2] != 32 && v[2] != 24 && v[2] != 16 && v[2] != 8)) {
+      *error = "bad display mode '" + item + "' (expected WxHxD with D one of 32, 24, 16, 8)";
+      return false;
+    }
+    modes->push_back({static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2])});
+  }
+  if (modes->empty()) {
+    *error = "empty display mode list";
+    return false;
+  }
+  return true;
+}
+
+bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
+  if (text == "no-display") {
+    *fault = {FaultKind::NoDisplay, 0};
+    return true;
+  }
+  if (text == "no-sound") {
+    *fault = {FaultKind::NoSound, 0};
+    return true;
+  }
+  struct Named {
+    const char* prefix;
+    FaultKind kind;
+  };
+  static const Named named[] = {{"lost-back-hard@", FaultKind::LostBackHard},
+                                {"lost-back@", FaultKind::LostBack},
+                                {"lost-front@", FaultKind::LostFront}};
+  for (const Named& n : named) {
+    const std::string prefix = n.prefix;
+    if (text.compare(0, prefix.size(), prefix) == 0) {
+      long long pass = 0;
+      if (!ParseNumber(text.substr(prefix.size()), 0, 0xFFFFFFFFll, &pass)) {
+        *error = "bad pass number in fault '" + text + "'";
+        return false;
+      }
+      *fault = {n.kind, static_cast<uint32_t>(pass)};
+      return true;
+    }
+  }
+  *error = "unknown fault '" + text +
+           "' (known: no-display, no-sound, lost-back@N, lost-back-hard@N, lost-front@N)";
+  return false;
+}
+
+}  // namespace kbz::platform

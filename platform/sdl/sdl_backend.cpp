@@ -1,0 +1,77 @@
+// The SDL2 backend: real time, a real window, display, sound device and cursors.
+#include "platform/sdl/sdl_backend.h"
+
+#include <chrono>
+
+#include "platform/clock.h"
+
+namespace kbz::platform {
+
+namespace {
+
+class SdlClock : public Clock {
+ public:
+  uint32_t Milliseconds() override {
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  }
+  void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::thread StartThread(std::function<void()> body) override { return std::thread(std::move(body)); }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Quits SDL's video subsystem (initialised by CreateSdlBackend) after everything else is gone.
+struct SdlVideoGuard {
+  ~SdlVideoGuard() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+};
+
+class SdlBackend : public Backend {
+ public:
+  explicit SdlBackend(const BackendOptions& options) : options_(options), context_{options_, clock_, window_} {
+    display_ = CreateSdlDisplay(context_);
+    sound_ = CreateSdlSoundDevice(context_);
+    cursors_ = CreateSdlCursors(context_);
+  }
+  ~SdlBackend() override {
+    cursors_.reset();
+    sound_.reset();
+    display_.reset();
+  }
+
+  Clock& clock() override { return clock_; }
+  Window& window() override { return window_; }
+  Display* display() override { return display_.get(); }
+  SoundDevice* soundDevice() override { return sound_.get(); }
+  Cursors* cursors() override { return cursors_.get(); }
+
+  void Finish() override {
+    if (display_) display_->Finish();
+    if (sound_) sound_->Finish();
+  }
+
+ private:
+  SdlVideoGuard video_;
+  BackendOptions options_;
+  SdlClock clock_;
+  SdlWindow window_;
+  SdlContext context_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<SoundDevice> sound_;
+  std::unique_ptr<Cursors> cursors_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(const BackendOptions& options, std::string* error) {
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (error != nullptr)
+      *error = std::string("cannot open a display (") + SDL_GetError() + "); use --headless to run without one";
+    return nullptr;
+  }
+  return std::make_unique<SdlBackend>(options);
+}
+
+}  // namespace kbz::platform

@@ -1,0 +1,203 @@
+// The SDL2 main window, its event pump and the window-system behaviour the core relies on.
+#include "platform/sdl/sdl_window.h"
+
+#include "platform/win32_codes.h"
+
+namespace kbz::platform {
+
+using namespace win32;
+
+SdlWindow::~SdlWindow() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
+  if (window_ != nullptr) DestroyMainWindow(window_);
+  desc_ = desc;
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (!desc.windowed) flags |= SDL_WINDOW_BORDERLESS;
+  window_ = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.width, desc.height, flags);
+  if (window_ == nullptr) return nullptr;
+  SendMessage(window_, WM_CREATE, 0, 0);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  focused_ = true;
+  SendMessage(window_, WM_SIZE, SIZE_RESTORED,
+              MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
+  SendMessage(window_, WM_ACTIVATE, WA_ACTIVE, 0);
+  return window_;
+}
+
+void SdlWindow::DestroyMainWindow(WindowHandle window) {
+  if (window_ == nullptr || window != window_) return;
+  if (focused_) {
+    SendMessage(window_, WM_ACTIVATE, WA_INACTIVE, 0);
+    focused_ = false;
+  }
+  SendMessage(window_, WM_DESTROY, 0, 0);
+  std::deque<Message> kept;
+  for (const Message& m : queue_)
+    if (m.window != window) kept.push_back(m);
+  queue_.swap(kept);
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  // Events of the destroyed window that SDL still holds are dropped with it.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+}
+
+void SdlWindow::Post(uint32_t id, uintptr_t wParam, intptr_t lParam) {
+  if (window_ == nullptr) return;
+  queue_.push_back(Message{window_, id, wParam, lParam});
+}
+
+void SdlWindow::TranslateWindowEvent(const SDL_WindowEvent& e) {
+  if (window_ == nullptr || e.windowID != SDL_GetWindowID(window_)) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      Post(WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused_ = true;
+      Post(WM_ACTIVATE, WA_ACTIVE, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      focused_ = false;
+      Post(WM_ACTIVATE, WA_INACTIVE, 0);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      Post(WM_SIZE, SIZE_MINIMIZED, 0);
+      break;
+    case SDL_WINDOWEVENT_HIDDEN:
+      Post(WM_SIZE, SIZE_MAXHIDE, 0);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      int w = 0, h = 0;
+      SDL_GetWindowSizeInPixels(window_, &w, &h);
+      Post(WM_SIZE, SIZE_RESTORED, MakeLParam(static_cast<uint16_t>(w), static_cast<uint16_t>(h)));
+      break;
+    }
+    case SDL_WINDOWEVENT_MOVED:
+      Post(WM_MOVE, 0, MakeLParam(static_cast<uint16_t>(e.data1), static_cast<uint16_t>(e.data2)));
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::Pump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) {
+      Post(WM_CLOSE, 0, 0);
+    } else if (event.type == SDL_WINDOWEVENT) {
+      TranslateWindowEvent(event.window);
+    } else {
+      TranslateInputEvent(event, *this);
+    }
+  }
+}
+
+bool SdlWindow::PeekMessage() {
+  if (queue_.empty()) Pump();
+  return quitPosted_ || !queue_.empty();
+}
+
+bool SdlWindow::GetMessage(Message* message) {
+  if (queue_.empty() && !quitPosted_) Pump();
+  if (!queue_.empty()) {
+    *message = queue_.front();
+    queue_.pop_front();
+    return true;
+  }
+  if (quitPosted_) {
+    quitPosted_ = false;
+    *message = Message{nullptr, WM_QUIT, static_cast<uintptr_t>(quitCode_), 0};
+    return false;
+  }
+  *message = Message{};
+  return true;
+}
+
+intptr_t SdlWindow::DispatchMessage(const Message& message) {
+  if (message.window == nullptr) return 0;
+  return SendMessage(message.window, message.id, message.wParam, message.lParam);
+}
+
+intptr_t SdlWindow::SendMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+  if (window_ == nullptr || window != window_ || desc_.proc == nullptr) return 0;
+  return desc_.proc(window, id, wParam, lParam);
+}
+
+intptr_t SdlWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t) {
+  if (id == WM_CLOSE) {
+    DestroyMainWindow(window);
+  } else if (id == WM_SYSCOMMAND) {
+    switch (wParam & 0xFFF0) {
+      case SC_CLOSE:
+        Post(WM_CLOSE, 0, 0);
+        break;
+      case SC_MINIMIZE:
+        if (window_ != nullptr) SDL_MinimizeWindow(window_);
+        break;
+      case SC_MAXIMIZE:
+        if (window_ != nullptr) SDL_MaximizeWindow(window_);
+        break;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+void SdlWindow::PostQuitMessage(int exitCode) {
+  quitPosted_ = true;
+  quitCode_ = exitCode;
+}
+
+WindowHandle SdlWindow::ActiveWindow() { return (window_ != nullptr && focused_) ? window_ : nullptr; }
+
+ScreenRect SdlWindow::ClientRectOnScreen(WindowHandle window) {
+  if (window_ == nullptr || window != window_) return {};
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  return {x, y, x + w, y + h};
+}
+
+int32_t SdlWindow::ScreenWidth() {
+  SDL_DisplayMode mode;
+  const int index = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) != 0) return 0;
+  return mode.w;
+}
+
+int32_t SdlWindow::ScreenHeight() {
+  SDL_DisplayMode mode;
+  const int index = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) != 0) return 0;
+  return mode.h;
+}
+
+int32_t SdlWindow::DesktopDepth() {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
+  const int bits = SDL_BITSPERPIXEL(mode.format);
+  return bits == 24 || bits == 16 ? bits : 32;
+}
+
+void SdlWindow::SetCursorPos(int32_t x, int32_t y) {
+  if (window_ == nullptr) return;
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(window_, &wx, &wy);
+  SDL_WarpMouseInWindow(window_, x - wx, y - wy);
+}
+
+void SdlWindow::MessageBox(const char* text, const char* caption) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, window_) != 0)
+    SDL_Log("[%s] %s", caption ? caption : "", text ? text : "");
+}
+
+}  // namespace kbz::platform

@@ -1,0 +1,63 @@
+// The resource cache: fixed tables of bitmaps, sounds and fonts, each record loaded once by name and kept at
+// a stable address until the flushes at shutdown.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "kebzo/bitmap.h"
+#include "kebzo/font.h"
+#include "kebzo/sound.h"
+
+namespace kbz {
+
+inline constexpr int32_t kMaxBitmaps = 256;
+inline constexpr int32_t kMaxSounds = 128;
+inline constexpr int32_t kMaxFonts = 32;
+
+struct ResourceCache {
+  Bitmap bitmaps[kMaxBitmaps];
+  SoundEntry sounds[kMaxSounds];
+  Font fonts[kMaxFonts];
+  int32_t bitmapCount;
+  int32_t soundCount;
+  int32_t fontCount;
+};
+
+extern ResourceCache g_cache;
+
+// Hooks installed at start so that the loaders reach video and the mixer without depending on them.
+using PrepareHook = bool (*)(Bitmap* bitmap);
+using SoundLoadHook = bool (*)(SoundEntry* entry);
+extern PrepareHook g_prepareHook;
+extern SoundLoadHook g_soundLoadHook;
+
+// Clears the whole cache (counts included).
+void ClearResourceCache();
+
+// Heap copy of a name (null for null).
+char* CopyName(const char* name);
+
+// The first record among the first count whose name equals name byte for byte; null when none (a null
+// name never matches).
+template <typename Record>
+Record* FindRecord(Record* table, int32_t count, const char* name) {
+  if (name == nullptr) return nullptr;
+  for (int32_t i = 0; i < count; ++i)
+    if (table[i].name != nullptr && std::strcmp(table[i].name, name) == 0) return &table[i];
+  return nullptr;
+}
+
+// Takes the next free slot (still all zeros from the start-up clear) and grows the count; null when the
+// table is full.
+template <typename Record>
+Record* TakeSlot(Record* table, int32_t* count, int32_t capacity) {
+  if (*count < 0 || *count >= capacity) return nullptr;
+  return &table[(*count)++];
+}
+
+void FlushBitmapCache();
+void FlushSoundCache();
+void FlushFontCache();
+
+}  // namespace kbz

@@ -1,0 +1,30 @@
+// The cache services: bitmaps and animations, fonts, text, sounds and cursors.
+#pragma once
+
+#include <cstdint>
+
+#include "kebzo/bitmap.h"
+#include "kebzo/font.h"
+#include "kebzo/sound.h"
+
+namespace kbz {
+
+// Bitmaps and animations.
+Bitmap* CacheBitmap(const char* path);
+Bitmap* CreateBlankBitmap(const char* name, int32_t width, int32_t height);
+void SelectFrame(Bitmap* animation, int32_t frame);
+
+// Fonts and text.
+Font* CacheFont(const char* path);
+void SetTextLayout(int32_t flags, int32_t wrapWidth);
+int32_t PrintText(Font* font, int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 4, 5)));
+int32_t TextWidth(Font* font, const char* text);
+
+// Sounds: the cache and the hook that loads through the mixer.
+SoundEntry* CacheSound(const char* path);
+bool LoadSoundSample(SoundEntry* entry);
+
+// Cursors.
+void* SetCursorShape(const char* name);
+
+}  // namespace kbz

@@ -1,0 +1,50 @@
+// Helpers for end-to-end tests: a scratch game folder and running the real kebzo program in it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kbz::test {
+
+// A fresh folder under the build tree, removed at destruction (kept when KEBZO_KEEP_TEST_DIRS is set).
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& content) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Copies the image decoder module into the folder, as a game folder has it.
+  void AddImageDecoder() const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int exitCode = -1;  // the exit status, or 128 + signal number
+  std::string out;    // standard output
+  std::string err;    // standard error
+  std::vector<std::string> Lines() const;  // standard output split at line ends
+};
+
+// Runs kebzo with the arguments in the folder, with extra environment variables.
+RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
+                   const std::map<std::string, std::string>& env = {});
+
+// Paths in the build tree.
+std::string BinDir();
+std::string KebzoPath();
+std::string TestModulePath(const std::string& name);  // a module built by tests/: <bin>/test_modules/<name>.dll
+std::string SourceDir();
+
+// Reads a whole file; empty when missing.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+}  // namespace kbz::test

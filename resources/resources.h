@@ -16,9 +16,16 @@ void SelectFrame(Bitmap* animation, int32_t frame);
 
 // Fonts and text.
 Font* CacheFont(const char* path);
+// Loaders behind CacheFont: fill a record whose name is set; false leaves only the name.
+bool LoadBinaryFont(Font* font);                  // reads the file named by font->name
+bool LoadTextFont(Font* font, const char* path);  // a three-line description over an image
 void SetTextLayout(int32_t flags, int32_t wrapWidth);
 int32_t PrintText(Font* font, int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 4, 5)));
+// Draws text in the current layout; the summed advance of the glyphs drawn.
+int32_t DrawString(Font* font, int32_t x, int32_t y, const char* text);
+// Summed advance of every character (line feeds included), and of the characters before the first space.
 int32_t TextWidth(Font* font, const char* text);
+int32_t WordWidth(Font* font, const char* text);
 
 // Sounds: the cache and the hook that loads through the mixer.
 SoundEntry* CacheSound(const char* path);

@@ -1,0 +1,17 @@
+// Limits of the font loaders: what a font file may ask for before it counts as bad.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kbz {
+
+// Widest and tallest glyph a font may have (binary glyphs, text-font cells and font image height). Larger
+// sizes make the whole font bad rather than allocating for them.
+inline constexpr int32_t kMaxGlyphSide = 1024;
+// Longest description string of a binary font file, its zero byte not counted.
+inline constexpr size_t kMaxFontDescription = 511;
+// Characters read per line of a text font description.
+inline constexpr int kDescriptionLineChars = 510;
+
+}  // namespace kbz

@@ -19,10 +19,10 @@ struct HostState {
   bool appVisible = true;             // the main window is neither minimised nor hidden
   bool audioEnabled = false;          // AudioInit succeeded
   AudioInterface* audioInterface = nullptr;
-  int32_t frameCounter = 0;  // frames in the current measuring window
-  float frameSeconds = 0.0f; // seconds in the current measuring window
+  int32_t frameCounter = 0;   // frames in the current measuring window
+  float frameSeconds = 0.0f;  // seconds in the current measuring window
   float framesPerSecond = 0.0f;
-  int64_t frameLimit = -1;   // --frames: quit during this frame (counted from 1); -1: no limit
+  int64_t frameLimit = -1;  // --frames: quit during this frame (counted from 1); -1: no limit
   int64_t framesRun = 0;
 };
 

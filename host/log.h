@@ -32,8 +32,8 @@ int PrintToStdout(const char* text);
 
 // Read access for the console: hold the lock while reading.
 std::unique_lock<std::mutex> LogLock();
-int LogFirst();                   // oldest line still in the ring
-int LogCurrent();                 // the line in progress
-const char* LogLine(int slot);    // slot 0..511; "" when the ring does not exist
+int LogFirst();                 // oldest line still in the ring
+int LogCurrent();               // the line in progress
+const char* LogLine(int slot);  // slot 0..511; "" when the ring does not exist
 
 }  // namespace kbz

@@ -25,7 +25,6 @@ static void OnEvent(ModuleEvent event) {
 
 KBZ_EXPORT ModuleRecord* KP_GetInterface(void) {
   static ModuleRecord record = {
-      "KEBZO minimal", 1.0f, 0, {640, 480, 32, 1, {0, 0, 0}, 44100, 16, 0, 0, {0, 0}}, Init, Shutdown, Update,
-      OnEvent};
+      "KEBZO minimal", 1.0f, 0, {640, 480, 32, 1, {0, 0, 0}, 44100, 16, 0, 0, {0, 0}}, Init, Shutdown, Update, OnEvent};
   return &record;
 }

@@ -147,8 +147,7 @@ void HeadlessWindow::Deliver(const ScriptEvent& ev) {
       Post(WM_SIZE, SIZE_MINIMIZED, 0);
       break;
     case ScriptEventKind::Restore:
-      Post(WM_SIZE, SIZE_RESTORED,
-           MakeLParam(static_cast<uint16_t>(desc_.width), static_cast<uint16_t>(desc_.height)));
+      Post(WM_SIZE, SIZE_RESTORED, MakeLParam(static_cast<uint16_t>(desc_.width), static_cast<uint16_t>(desc_.height)));
       break;
     case ScriptEventKind::Close:
       Post(WM_CLOSE, 0, 0);

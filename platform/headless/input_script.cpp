@@ -34,15 +34,17 @@ bool ParseNumber(const std::string& word, long long lo, long long hi, long long*
   return true;
 }
 
-std::string LineError(int line, const std::string& what) {
-  return "line " + std::to_string(line) + ": " + what;
-}
+std::string LineError(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 bool ParseButton(const std::string& word, MouseButton* button) {
-  if (word == "left") *button = MouseButton::Left;
-  else if (word == "right") *button = MouseButton::Right;
-  else if (word == "middle") *button = MouseButton::Middle;
-  else return false;
+  if (word == "left")
+    *button = MouseButton::Left;
+  else if (word == "right")
+    *button = MouseButton::Right;
+  else if (word == "middle")
+    *button = MouseButton::Middle;
+  else
+    return false;
   return true;
 }
 
@@ -75,8 +77,10 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptEvent* ev, std
   };
   if (verb == "key") {
     if (!expect(4, "<pass> key down|up <vk>")) return false;
-    if (w[2] == "down") ev->kind = ScriptEventKind::KeyDown;
-    else if (w[2] == "up") ev->kind = ScriptEventKind::KeyUp;
+    if (w[2] == "down")
+      ev->kind = ScriptEventKind::KeyDown;
+    else if (w[2] == "up")
+      ev->kind = ScriptEventKind::KeyUp;
     else {
       *error = LineError(line, "key event must be 'down' or 'up', not '" + w[2] + "'");
       return false;
@@ -240,8 +244,7 @@ bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
       return true;
     }
   }
-  *error = "unknown fault '" + text +
-           "' (known: no-display, no-sound, lost-back@N, lost-back-hard@N, lost-front@N)";
+  *error = "unknown fault '" + text + "' (known: no-display, no-sound, lost-back@N, lost-back-hard@N, lost-front@N)";
   return false;
 }
 

@@ -11,7 +11,19 @@
 
 namespace kbz::platform {
 
-enum class ScriptEventKind { KeyDown, KeyUp, Char, MouseMove, MouseDown, MouseUp, Activate, Deactivate, Minimize, Restore, Close };
+enum class ScriptEventKind {
+  KeyDown,
+  KeyUp,
+  Char,
+  MouseMove,
+  MouseDown,
+  MouseUp,
+  Activate,
+  Deactivate,
+  Minimize,
+  Restore,
+  Close
+};
 enum class MouseButton { Left, Right, Middle };
 
 struct ScriptEvent {

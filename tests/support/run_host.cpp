@@ -42,8 +42,7 @@ TempDir::TempDir() {
   const fs::path base = fs::path(KEBZO_TEST_BIN_DIR).parent_path() / "test_tmp";
   fs::create_directories(base);
   for (;;) {
-    const fs::path candidate =
-        base / ("t" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1)));
+    const fs::path candidate = base / ("t" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1)));
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) {
       path_ = candidate.string();

@@ -27,9 +27,9 @@ class TempDir {
 };
 
 struct RunResult {
-  int exitCode = -1;  // the exit status, or 128 + signal number
-  std::string out;    // standard output
-  std::string err;    // standard error
+  int exitCode = -1;                       // the exit status, or 128 + signal number
+  std::string out;                         // standard output
+  std::string err;                         // standard error
   std::vector<std::string> Lines() const;  // standard output split at line ends
 };
 

@@ -1,0 +1,133 @@
+// The command line and the input script reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+#include "platform/headless/input_script.h"
+
+namespace kbz {
+namespace {
+
+bool Parse(std::vector<const char*> args, HostOptions* options, std::string* error) {
+  args.insert(args.begin(), "kebzo");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(CommandLine, AcceptsEveryOption) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--module", "game/prog.dll", "--headless", "--frames", "10", "--step-ms", "1001",
+                     "--desktop-depth", "24", "--modes", "640x480x24,800x600x16", "--fault", "no-sound", "--fault",
+                     "lost-back@7", "--screenshot", "a.png", "--audio-out", "a.wav"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.module, "game/prog.dll");
+  EXPECT_TRUE(o.backend.headless);
+  EXPECT_EQ(o.frames, 10);
+  const platform::HeadlessOptions& h = o.backend.headlessOptions;
+  EXPECT_EQ(h.stepMs, 1001u);
+  EXPECT_EQ(h.desktopDepth, 24);
+  ASSERT_EQ(h.modes.size(), 2u);
+  EXPECT_EQ(h.modes[1], (platform::DisplayMode{800, 600, 16}));
+  EXPECT_TRUE(h.HasFault(platform::FaultKind::NoSound));
+  EXPECT_TRUE(h.HasFaultAt(platform::FaultKind::LostBack, 7));
+  EXPECT_FALSE(h.HasFaultAt(platform::FaultKind::LostBackHard, 7));
+  EXPECT_EQ(o.backend.screenshotPath, "a.png");
+  EXPECT_EQ(h.audioOutPath, "a.wav");
+}
+
+TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, &o, &error));
+  EXPECT_EQ(o.module, "prog.dll");
+  EXPECT_EQ(o.frames, -1);
+  EXPECT_EQ(o.backend.headlessOptions.stepMs, 16u);
+  EXPECT_EQ(o.backend.headlessOptions.desktopDepth, 32);
+  EXPECT_EQ(o.backend.headlessOptions.modes.size(), 9u);
+  EXPECT_EQ(o.backend.headlessOptions.modes[0], (platform::DisplayMode{640, 480, 32}));
+  EXPECT_EQ(o.backend.headlessOptions.modes[8], (platform::DisplayMode{1024, 768, 16}));
+}
+
+TEST(CommandLine, RejectsWithAMessageNamingTheProblem) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* message;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--frames"}, "needs a value"},
+      {{"--frames", "0"}, "--frames"},
+      {{"--frames", "12x"}, "--frames"},
+      {{"--headless", "--step-ms", "0"}, "--step-ms"},
+      {{"--headless", "--desktop-depth", "8"}, "--desktop-depth"},
+      {{"--headless", "--modes", "640x480"}, "bad display mode '640x480'"},
+      {{"--headless", "--modes", "640x480x12"}, "bad display mode"},
+      {{"--headless", "--fault", "no-thing"}, "unknown fault 'no-thing'"},
+      {{"--headless", "--fault", "lost-back@x"}, "bad pass number"},
+      {{"--modes", "640x480x32"}, "works only with --headless"},
+      {{"--headless", "--input", "/nonexistent/script.txt"}, "cannot open input script"},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, &o, &error)) << c.args[0];
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(InputScript, ReadsEveryEventKind) {
+  const char* text =
+      "# a comment\n"
+      "0 key down 65   # trailing comment\n"
+      "\n"
+      "1 key up 65\n"
+      "2 char 97\n"
+      "3 mouse move 10 20\n"
+      "4 mouse down right 1 2\n"
+      "4 mouse up middle 3 4\n"
+      "5 activate\n6 deactivate\n7 minimize\n8 restore\n9 close\n";
+  platform::InputScript script;
+  std::string error;
+  ASSERT_TRUE(platform::ParseInputScript(text, &script, &error)) << error;
+  ASSERT_EQ(script.events.size(), 11u);
+  EXPECT_EQ(script.events[0].kind, platform::ScriptEventKind::KeyDown);
+  EXPECT_EQ(script.events[0].code, 65);
+  EXPECT_EQ(script.events[0].line, 2);
+  EXPECT_EQ(script.events[4].kind, platform::ScriptEventKind::MouseDown);
+  EXPECT_EQ(script.events[4].button, platform::MouseButton::Right);
+  EXPECT_EQ(script.events[5].button, platform::MouseButton::Middle);
+  EXPECT_EQ(script.events[5].y, 4);
+  EXPECT_EQ(script.events[10].kind, platform::ScriptEventKind::Close);
+  EXPECT_EQ(script.events[10].pass, 9u);
+}
+
+TEST(InputScript, MalformedLinesNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"0 key press 65\n", "line 1:"},
+      {"\n\nx key down 65\n", "line 3:"},
+      {"0 key down 256\n", "virtual-key code"},
+      {"0 key down\n", "expected"},
+      {"0 char -1\n", "character code"},
+      {"0 mouse move 10\n", "expected"},
+      {"0 mouse down left 1 70000\n", "coordinate"},
+      {"0 mouse down thumb 1 2\n", "mouse button"},
+      {"0 close now\n", "expected"},
+      {"0 jump\n", "unknown event 'jump'"},
+      {"-1 close\n", "pass number"},
+      {"5\n", "missing event"},
+  };
+  for (const Case& c : cases) {
+    platform::InputScript script;
+    std::string error;
+    EXPECT_FALSE(platform::ParseInputScript(c.text, &script, &error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
+  }
+}
+
+}  // namespace
+}  // namespace kbz

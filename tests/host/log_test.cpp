@@ -1,0 +1,91 @@
+// The log ring: line completion, long messages, wrapping.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "host/log.h"
+#include "support/run_host.h"
+
+namespace kbz {
+namespace {
+
+class LogRing : public ::testing::Test {
+ protected:
+  void SetUp() override { LogAllocate(); }
+  void TearDown() override { LogFree(); }
+};
+
+TEST_F(LogRing, LongMessageBecomesFullLinesAndKeepsTheRest) {
+  const std::string text(300, 'q');
+  LogPrintf("%s", text.c_str());
+  EXPECT_EQ(LogCurrent(), 2);
+  EXPECT_EQ(std::string(LogLine(0)), std::string(127, 'q'));
+  EXPECT_EQ(std::string(LogLine(1)), std::string(127, 'q'));
+  EXPECT_EQ(std::string(LogLine(2)), std::string(46, 'q'));
+}
+
+TEST_F(LogRing, EmptyLinesAreCompletedLines) {
+  LogAppend("A\n\nB\n");
+  EXPECT_EQ(LogCurrent(), 3);
+  EXPECT_STREQ(LogLine(0), "A");
+  EXPECT_STREQ(LogLine(1), "");
+  EXPECT_STREQ(LogLine(2), "B");
+  EXPECT_STREQ(LogLine(3), "");
+}
+
+TEST_F(LogRing, PiecesJoinIntoOneLine) {
+  LogPrintf("> video parms: %dx%dx%d ", 640, 480, 32);
+  LogPrintf("windowed");
+  EXPECT_EQ(LogCurrent(), 0);
+  LogPrintf("\n");
+  EXPECT_STREQ(LogLine(0), "> video parms: 640x480x32 windowed");
+}
+
+TEST_F(LogRing, WrapsKeepingThe511LatestLines) {
+  for (int i = 1; i <= 600; ++i) LogPrintf("line %d\n", i);
+  EXPECT_EQ(LogCurrent(), 600 % 512);
+  EXPECT_EQ(LogFirst(), (LogCurrent() + 1) % 512);
+  EXPECT_STREQ(LogLine(LogFirst()), "line 90");
+  EXPECT_STREQ(LogLine((LogCurrent() + 511) % 512), "line 600");
+  EXPECT_STREQ(LogLine(LogCurrent()), "");
+}
+
+TEST_F(LogRing, MessagesAreCutAt1023Characters) {
+  const std::string text(5000, 'z');
+  LogPrintf("%s\n", text.c_str());
+  // 1023 characters: eight full lines of 127 and 7 more; the line end was cut off with the rest.
+  EXPECT_EQ(LogCurrent(), 8);
+  EXPECT_EQ(std::string(LogLine(8)), std::string(1023 - 8 * 127, 'z'));
+}
+
+TEST_F(LogRing, MixerTextIsNeverAFormat) {
+  AudioLogSink("100%s %d %n\n");
+  EXPECT_STREQ(LogLine(0), "100%s %d %n");
+}
+
+TEST(LogFile, CompletedLinesOnlyAndAppended) {
+  test::TempDir dir;
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  dir.Write("kbz.log", "earlier run\n");
+  LogAllocate();
+  LogSetToFile(true);
+  LogPrintf("first\n%s", std::string(130, 'x').c_str());
+  LogPrintf("partial");
+  LogSetToFile(false);
+  LogFree();
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(dir.Read("kbz.log"), "earlier run\nfirst\n" + std::string(127, 'x') + "\n");
+}
+
+TEST(LogWithoutRing, LoggingBeforeTheRingExistsIsHarmless) {
+  LogPrintf("no ring yet\n");
+  LogAppend("still none\n");
+  EXPECT_STREQ(LogLine(0), "");
+}
+
+}  // namespace
+}  // namespace kbz

@@ -1,0 +1,261 @@
+// The program end to end: start-up and shutdown order, settings checks, frame timing, quitting, module and
+// decoder failures, configuration and the log file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/run_host.h"
+
+namespace kbz {
+namespace {
+
+using test::RunKebzo;
+using test::RunResult;
+using test::TempDir;
+using test::TestModulePath;
+
+using Env = std::map<std::string, std::string>;
+
+RunResult RunSpine(const TempDir& dir, std::vector<std::string> args, const Env& env = {}) {
+  std::vector<std::string> all = {"--headless", "--module", TestModulePath("spine_module")};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunKebzo(all, dir.path(), env);
+}
+
+std::vector<std::string> LinesWith(const RunResult& r, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& line : r.Lines())
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  return out;
+}
+
+bool HasLine(const RunResult& r, const std::string& line) {
+  const auto lines = r.Lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The position of each expected line, in order, in the output; fails at the first one missing.
+void ExpectInOrder(const RunResult& r, const std::vector<std::string>& expected) {
+  const auto lines = r.Lines();
+  size_t at = 0;
+  for (const std::string& want : expected) {
+    const auto it = std::find(lines.begin() + static_cast<long>(at), lines.end(), want);
+    ASSERT_NE(it, lines.end()) << "missing, or out of order: '" << want << "'\n" << r.out;
+    at = static_cast<size_t>(it - lines.begin()) + 1;
+  }
+}
+
+class Spine : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_.AddImageDecoder(); }
+  TempDir dir_;
+};
+
+TEST_F(Spine, StartsAndStopsInOrder) {
+  const RunResult r = RunSpine(dir_, {"--frames", "2"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::string module = TestModulePath("spine_module");
+  ExpectInOrder(r, {"INIT KEBZO (BUILD 0053)",
+                    "-----------------------",
+                    "> Prog lib: '" + module + "'",
+                    "<= [OK] ProgImp Library Loaded ok.",
+                    "=> Config 00",
+                    "=> Core init",
+                    "> video parms: 320x240x32 windowed",
+                    "> audio parms: 22050Hz stereo output with 8 channels",
+                    "> video & core init",
+                    "> audio init",
+                    "=> Prog init",
+                    "> prog version 1.25",
+                    "test: init name 'Spine Test'",
+                    "test: update 1 0.0160",
+                    "test: update 2 0.0160",
+                    "test: shutdown after 2 updates",
+                    "-Bitmap Cache flush",
+                    "-Sound Cache flush",
+                    "-Shutdown Sound",
+                    "-Bitmap HW Cache flush",
+                    "-Shutdown Graphics",
+                    "-Shutdown Core",
+                    "<Press enter to exit>"});
+  EXPECT_EQ(r.Lines().front(), "INIT KEBZO (BUILD 0053)");
+  EXPECT_EQ(r.Lines().back(), "<Press enter to exit>");
+  EXPECT_TRUE(LinesWith(r, "> cache root ").size() == 1);
+}
+
+TEST_F(Spine, SettingsAreCheckedAndForced) {
+  struct Case {
+    const char* settings;
+    std::vector<std::string> lines;
+    const char* seen;  // what the module reads from the services table at Init
+  } cases[] = {
+      {"0 480 32 1 44100 16",
+       {"> video parms: 0x480x32 windowed", "> audio parms: 44100Hz stereo output with 16 channels"},
+       "test: settings 0 480 32 1 44100 16"},
+      {"640 0 16 0 44100 16",
+       {"> video parms: 640x0x16 fullscreen ... invalid => forcing ok",
+        "Prog Video parms: 640x480x32 fullscreen> audio parms: 44100Hz stereo output with 16 channels"},
+       "test: settings 640 480 32 0 44100 16"},
+      {"320 240 32 1 48000 16",
+       {"> audio parms: 48000Hz stereo output with 16 channels ... invalid  => forcing ok",
+        "Progs Audio parms: 44100Hz stereo output with 32 channels ... ok"},
+       "test: settings 320 240 32 1 44100 32"},
+      {"320 240 32 1 22050 0",
+       {"> audio parms: 22050Hz stereo output with 0 channels ... invalid  => forcing ok",
+        "Progs Audio parms: 44100Hz stereo output with 32 channels ... ok"},
+       "test: settings 320 240 32 1 44100 32"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunSpine(dir_, {"--frames", "1"}, {{"KBZ_T_SETTINGS", c.settings}});
+    EXPECT_EQ(r.exitCode, 0) << c.settings << "\n" << r.out;
+    std::vector<std::string> expected = c.lines;
+    expected.push_back(c.seen);
+    ExpectInOrder(r, expected);
+  }
+}
+
+TEST_F(Spine, ModuleNameWithoutTerminatorIsReplaced) {
+  RunResult r = RunSpine(dir_, {"--frames", "1"}, {{"KBZ_T_NAME", "long"}});
+  EXPECT_TRUE(HasLine(r, "test: init name 'Untitled KEBZO Prog'")) << r.out;
+  r = RunSpine(dir_, {"--frames", "1"}, {{"KBZ_T_NAME", "full"}});
+  EXPECT_TRUE(HasLine(r, "test: init name '" + std::string(255, 'y') + "'")) << r.out;
+}
+
+TEST_F(Spine, ElapsedTimeIsClampedAfterOneSecond) {
+  RunResult r = RunSpine(dir_, {"--frames", "2", "--step-ms", "1000"});
+  EXPECT_EQ(LinesWith(r, "test: update"), (std::vector<std::string>{"test: update 1 1.0000", "test: update 2 1.0000"}));
+  r = RunSpine(dir_, {"--frames", "1", "--step-ms", "1001"});
+  EXPECT_EQ(LinesWith(r, "test: update"), (std::vector<std::string>{"test: update 1 0.1000"}));
+}
+
+TEST_F(Spine, QuitRequestsEndTheRunAfterTheirPass) {
+  // From Update: the fourth frame asks, and nothing runs after it.
+  RunResult r = RunSpine(dir_, {}, {{"KBZ_T_QUIT_FRAME", "4"}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(LinesWith(r, "test: update").size(), 4u);
+  EXPECT_TRUE(HasLine(r, "test: shutdown after 4 updates"));
+
+  // From OnEvent: the character arrives in pass 3's message pump; that pass still runs its frame.
+  dir_.Write("script.txt", "3 char 113\n");
+  r = RunSpine(dir_, {"--input", "script.txt"}, {{"KBZ_T_QUIT_ON_CHAR", "1"}});
+  EXPECT_EQ(r.exitCode, 0);
+  ExpectInOrder(
+      r, {"test: update 3 0.0160", "test: event 1 113 0 0", "test: update 4 0.0160", "test: shutdown after 4 updates"});
+}
+
+TEST_F(Spine, ClosingTheWindowEndsAtOnceWithoutShutdown) {
+  dir_.Write("script.txt", "2 close\n");
+  const RunResult r = RunSpine(dir_, {"--input", "script.txt", "--frames", "100"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(LinesWith(r, "test: update").size(), 2u);
+  EXPECT_TRUE(LinesWith(r, "test: shutdown").empty());
+  EXPECT_TRUE(LinesWith(r, "-Shutdown").empty());
+  EXPECT_TRUE(LinesWith(r, "-Bitmap Cache flush").empty());
+}
+
+TEST_F(Spine, InactiveOrMinimisedWindowGetsNoFrames) {
+  // Passes 2-4 inactive, 6-7 minimised: 10 passes give 10 - 3 - 2 = 5 frames.
+  dir_.Write("script.txt", "2 deactivate\n5 activate\n6 minimize\n8 restore\n");
+  const RunResult r = RunSpine(dir_, {"--input", "script.txt", "--frames", "5"});
+  const auto updates = LinesWith(r, "test: update");
+  ASSERT_EQ(updates.size(), 5u) << r.out;
+  // The first frame after a pause sees only the last idle pass's time, never the pause.
+  EXPECT_EQ(updates[2], "test: update 3 0.0360");  // 16 ms step + the 20 ms idle sleep of pass 4
+  EXPECT_EQ(updates[3], "test: update 4 0.0260");  // 16 ms step + the 10 ms minimised sleep of pass 7
+  EXPECT_EQ(updates[4], "test: update 5 0.0160");
+}
+
+TEST_F(Spine, ModuleFailuresEndStartUpWithTheirLine) {
+  struct Case {
+    std::string module;
+    const char* line;
+  } cases[] = {
+      {dir_.File("missing.dll"), "<= [FATAL] ProgImp Library not found or bad."},
+      {TestModulePath("no_export_module"), "<= [FATAL] ProgImp Library, no KP_GetInterface function exported."},
+      {TestModulePath("null_record_module"), "<= [FATAL] ProgImp Library, KP_GetInterface failed."},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunKebzo({"--headless", "--module", c.module}, dir_.path());
+    EXPECT_NE(r.exitCode, 0) << c.module;
+    EXPECT_EQ(r.Lines().back(), c.line) << r.out;
+    EXPECT_TRUE(LinesWith(r, "=> Core init").empty());
+  }
+}
+
+TEST_F(Spine, DefaultModuleIsProgDllInTheWorkingDirectory) {
+  const RunResult r = RunKebzo({"--headless"}, dir_.path());
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_TRUE(HasLine(r, "> Prog lib: 'prog.dll'"));
+  EXPECT_TRUE(HasLine(r, "<= [FATAL] ProgImp Library not found or bad."));
+}
+
+TEST(SpineDecoder, MissingOrBrokenDecoderStopsStartUp) {
+  for (int variant = 0; variant < 3; ++variant) {
+    TempDir dir;
+    if (variant == 1) dir.Write("image_tool.dll", "not a library");
+    if (variant == 2) test::WriteFile(dir.File("image_tool.dll"), test::ReadFile(TestModulePath("no_export_module")));
+    const RunResult r = RunKebzo({"--headless", "--module", TestModulePath("spine_module")}, dir.path());
+    EXPECT_NE(r.exitCode, 0) << variant;
+    EXPECT_EQ(r.Lines().back(), "<= Missing file: 'image_tool.dll'.") << r.out;
+    EXPECT_NE(r.err.find("kebzo is upset"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Missing file image_tool.dll"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Spine, ConfigSwitchesAndTheLogFile) {
+  dir_.Write("kebzo.ini", "enable_console 1\nlog_to_file 1\n");
+  RunResult r = RunSpine(dir_, {"--frames", "1"}, {{"KBZ_T_PARTIAL", "1"}});
+  EXPECT_TRUE(HasLine(r, "=> Config 11"));
+  std::string log = dir_.Read("kbz.log");
+  EXPECT_EQ(log.rfind("INIT KEBZO (BUILD 0053)\n", 0), 0u) << log;
+  EXPECT_NE(log.find("test: shutdown after 1 updates\n"), std::string::npos);
+  // Text without a line end joins the next line; it is never lost.
+  EXPECT_NE(log.find("test: unfinished-Bitmap Cache flush\n"), std::string::npos) << log;
+  // The file grows across runs.
+  RunSpine(dir_, {"--frames", "1"});
+  log = dir_.Read("kbz.log");
+  EXPECT_NE(log.find("INIT KEBZO"), log.rfind("INIT KEBZO"));
+
+  dir_.Write("kebzo.ini", "enable_console 1\nlog_to_file 0\n");
+  std::remove(dir_.File("kbz.log").c_str());
+  r = RunSpine(dir_, {"--frames", "1"});
+  EXPECT_TRUE(HasLine(r, "=> Config 10"));
+  EXPECT_FALSE(dir_.Exists("kbz.log"));
+}
+
+TEST_F(Spine, ServicesOfTheModuleInterface) {
+  const RunResult r = RunSpine(dir_, {"--frames", "1"}, {{"KBZ_T_SERVICES", "1"}});
+  EXPECT_TRUE(HasLine(r, "test: version 2 null word 1")) << r.out;
+  EXPECT_TRUE(HasLine(r, "test: query 1 1 1 1")) << r.out;
+}
+
+TEST_F(Spine, NoOnEventDropsEventsSilently) {
+  dir_.Write("script.txt", "0 char 97\n0 mouse down left 5 6\n");
+  const RunResult r = RunSpine(dir_, {"--input", "script.txt", "--frames", "2"}, {{"KBZ_T_NO_ONEVENT", "1"}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(LinesWith(r, "test: event").empty());
+}
+
+TEST_F(Spine, CommandLineErrorsStopBeforeAnythingStarts) {
+  dir_.Write("bad.txt", "0 key down 65\n1 wiggle\n");
+  RunResult r = RunSpine(dir_, {"--input", "bad.txt"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  r = RunSpine(dir_, {"--no-such-option"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("unknown option '--no-such-option'"), std::string::npos);
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(Spine, SameInputsGiveTheSameLog) {
+  dir_.Write("script.txt", "1 char 65\n2 mouse down left 3 4\n3 deactivate\n5 activate\n");
+  const RunResult a = RunSpine(dir_, {"--input", "script.txt", "--frames", "20"});
+  const RunResult b = RunSpine(dir_, {"--input", "script.txt", "--frames", "20"});
+  EXPECT_EQ(a.out, b.out);
+}
+
+}  // namespace
+}  // namespace kbz

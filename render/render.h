@@ -17,6 +17,7 @@ uint32_t PackColor(int32_t red, int32_t green, int32_t blue, int32_t alpha);
 // Fills the blend table by the processor's features; called once by InitVideo.
 void InstallBlitters();
 // Makes a bitmap the render target without the service's checks (the frame buffer, at its creation).
+// SetRenderTarget(null) returns to the last bitmap selected here.
 void SelectFrameBufferTarget(Bitmap* frameBuffer);
 
 // Drawing services.

@@ -1,0 +1,192 @@
+// The blit routines and the blend table: each routine picks its case from the global alpha and the source's
+// flags once per call and hands the rectangle to an inner loop of the chosen vector level.
+#include "render/blitters.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/blit_kernels.h"
+#include "render/draw_state.h"
+#include "render/render.h"
+
+namespace kbz {
+
+namespace {
+
+constexpr int kFactors = 32;
+BlitRoutine g_blendTable[kFactors * kFactors] = {};
+
+const BlitKernels* KernelsFor(BlitLevel level) {
+  switch (level) {
+    case BlitLevel::kScalar:
+      return &ScalarKernels();
+    case BlitLevel::kSse2:
+      return Sse2Kernels();
+    case BlitLevel::kAvx2:
+      return ProcessorHasAvx2() ? Avx2Kernels() : nullptr;
+  }
+  return nullptr;
+}
+
+struct LevelChoice {
+  BlitLevel level;
+  const BlitKernels* kernels;
+};
+
+LevelChoice& Choice() {
+  static LevelChoice choice = [] {
+    const BlitLevel best = BestBlitLevel();
+    return LevelChoice{best, KernelsFor(best)};
+  }();
+  return choice;
+}
+
+// Row starts and advances of both rectangles. Row counts come from the destination rectangle.
+BlitJob MakeJob(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
+  const ptrdiff_t srcStride = source->width;
+  const ptrdiff_t dstStride = dest->width;
+  BlitJob job;
+  job.src = source->pixels + sourceRect->top * srcStride + sourceRect->left;
+  job.srcStride = srcStride;
+  job.dst = dest->pixels + destRect->top * dstStride + destRect->left;
+  job.dstStride = dstStride;
+  job.width = destRect->right - destRect->left;
+  job.height = destRect->bottom - destRect->top;
+  return job;
+}
+
+bool Drawable(const Bitmap* source, const Rect* destRect, const Bitmap* dest) {
+  return source != nullptr && dest != nullptr && source->pixels != nullptr && dest->pixels != nullptr &&
+         destRect->right > destRect->left && destRect->bottom > destRect->top;
+}
+
+// The vector loops read a whole vector before writing it. When source and destination share memory (a
+// bitmap drawn into itself, or an animation record drawn into one of its own frames) the pixel-by-pixel
+// order matters, and only the reference loops keep it.
+const BlitKernels& KernelsFor(const BlitJob& job) {
+  const auto first = [](const auto* p) { return reinterpret_cast<uintptr_t>(p); };
+  const auto end = [](const auto* start, ptrdiff_t stride, const BlitJob& j) {
+    return reinterpret_cast<uintptr_t>(start + (j.height - 1) * stride + j.width);
+  };
+  const bool overlap =
+      first(job.src) < end(job.dst, job.dstStride, job) && first(job.dst) < end(job.src, job.srcStride, job);
+  return overlap ? ScalarKernels() : *Choice().kernels;
+}
+
+}  // namespace
+
+BlitLevel BestBlitLevel() {
+  if (KernelsFor(BlitLevel::kAvx2) != nullptr) return BlitLevel::kAvx2;
+  if (KernelsFor(BlitLevel::kSse2) != nullptr) return BlitLevel::kSse2;
+  return BlitLevel::kScalar;
+}
+
+BlitLevel CurrentBlitLevel() { return Choice().level; }
+
+bool BlitLevelSupported(BlitLevel level) { return KernelsFor(level) != nullptr; }
+
+bool SetBlitLevelForTesting(BlitLevel level) {
+  const BlitKernels* kernels = KernelsFor(level);
+  if (kernels == nullptr) return false;
+  Choice() = LevelChoice{level, kernels};
+  return true;
+}
+
+const char* BlitLevelName(BlitLevel level) {
+  switch (level) {
+    case BlitLevel::kScalar:
+      return "scalar";
+    case BlitLevel::kSse2:
+      return "sse2";
+    case BlitLevel::kAvx2:
+      return "avx2";
+  }
+  return "?";
+}
+
+const BlitKernels& ActiveKernels() { return *Choice().kernels; }
+
+void InstallBlittersFor(uint32_t features) {
+  for (BlitRoutine& cell : g_blendTable) cell = nullptr;
+  const auto set = [](int src, int dst, BlitRoutine routine) { g_blendTable[src * kFactors + dst] = routine; };
+  set(0, 0, BlitBlackBox);
+  set(0, 1, BlitNothing);
+  set(1, 0, BlitCopy);
+  const bool full = (features & kFeaturePackedInteger) != 0;
+  set(1, 1, full ? BlitAdd : BlitAlphaTest);
+  set(2, 1, full ? BlitAddAlpha : BlitAlphaTest);
+  set(2, 4, full ? BlitAlpha : BlitAlphaTest);
+}
+
+void InstallBlitters() { InstallBlittersFor(GetProcessorFeatures()); }
+
+BlitRoutine BlendTableCell(int32_t srcFactor, int32_t dstFactor) {
+  if (srcFactor < 0 || srcFactor >= kFactors || dstFactor < 0 || dstFactor >= kFactors) return nullptr;
+  return g_blendTable[srcFactor * kFactors + dstFactor];
+}
+
+void BlitNothing(const Bitmap*, const Rect*, Bitmap*, const Rect*) {}
+
+// Fills through FillRect on the render target, in opaque black, and puts the colour back.
+void BlitBlackBox(const Bitmap*, const Rect*, Bitmap*, const Rect* destRect) {
+  const uint32_t saved = CurrentDrawState().currentColor;
+  SetColor(0.0f, 0.0f, 0.0f, 1.0f);
+  FillRect(destRect->left, destRect->top, destRect->right - destRect->left, destRect->bottom - destRect->top);
+  RestoreColor(saved);
+}
+
+void BlitCopy(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
+  if (!Drawable(source, destRect, dest)) return;
+  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
+  KernelsFor(job).copy(job);
+}
+
+void BlitAdd(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
+  if (!Drawable(source, destRect, dest)) return;
+  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
+  KernelsFor(job).add(job);
+}
+
+void BlitAddAlpha(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
+  const float alpha = CurrentDrawState().globalAlpha;
+  if (!(alpha > 0.0f) || !Drawable(source, destRect, dest)) return;
+  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
+  const BlitKernels& kernels = KernelsFor(job);
+  if (alpha >= 1.0f && !source->hasAlpha) {
+    kernels.add(job);
+  } else if (source->hasAlpha) {
+    kernels.addAlpha(job, static_cast<uint32_t>(GlobalAlphaByte()));
+  } else {
+    kernels.addScaled(job, static_cast<uint32_t>(GlobalAlphaByte()));
+  }
+}
+
+void BlitAlpha(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
+  const float alpha = CurrentDrawState().globalAlpha;
+  if (!(alpha > 0.0f) || !Drawable(source, destRect, dest)) return;
+  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
+  const BlitKernels& kernels = KernelsFor(job);
+  if (alpha >= 1.0f && !source->hasAlpha) {
+    kernels.copy(job);
+  } else if (alpha >= 1.0f && source->alphaIsBinary) {
+    kernels.copyVisible(job);
+  } else if (source->hasAlpha) {
+    kernels.blendAlpha(job, static_cast<uint32_t>(GlobalAlphaByte()));
+  } else {
+    kernels.blend(job, static_cast<uint32_t>(GlobalAlphaByte()));
+  }
+}
+
+void BlitAlphaTest(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
+  const float alpha = CurrentDrawState().globalAlpha;
+  if (!(alpha > 0.0f) || !Drawable(source, destRect, dest)) return;
+  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
+  const BlitKernels& kernels = KernelsFor(job);
+  if (alpha >= 1.0f && !source->hasAlpha) {
+    kernels.copy(job);
+  } else {
+    kernels.copyAboveHalf(job);
+  }
+}
+
+}  // namespace kbz

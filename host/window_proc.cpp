@@ -3,6 +3,7 @@
 
 #include "host/config.h"
 #include "host/console.h"
+#include "host/convert.h"
 #include "host/host_state.h"
 #include "host/input.h"
 #include "kebzo/keys.h"
@@ -20,7 +21,13 @@ platform::Window& Win() { return platform::Current().window(); }
 
 bool ConsoleTakingKeys() { return g_consoleEnabled != 0 && ConsoleIsOpen(); }
 
-// Mouse position in client pixels to frame pixels, scaled by the presentation rectangle.
+// The key state index of a key message's virtual-key code; codes beyond the array give -1, which the key
+// services ignore.
+int32_t KeyIndex(uintptr_t wParam) { return wParam < kInputSlots ? static_cast<int32_t>(wParam) : -1; }
+
+// Mouse position in client pixels to frame pixels, scaled by the presentation rectangle: x / (R width / W)
+// in floating point, ratio first. An empty rectangle or a zero frame size (a minimised window, windowed
+// settings with size 0) leaves the position unscaled instead of dividing by zero.
 void FramePosition(intptr_t lParam, float* fx, float* fy) {
   const ModuleSettings& s = Settings();
   const platform::ScreenRect& r = PresentRect();
@@ -33,7 +40,7 @@ void FramePosition(intptr_t lParam, float* fx, float* fy) {
 }
 
 void KeyDown(uintptr_t wParam) {
-  const int32_t k = static_cast<int32_t>(wParam & 0x3FF);
+  const int32_t k = KeyIndex(wParam);
   if (ConsoleTakingKeys()) {
     switch (k) {
       case VK_F1:
@@ -87,7 +94,7 @@ void Character(uintptr_t wParam) {
 void ButtonDown(int32_t keyIndex, intptr_t lParam) {
   float fx = 0, fy = 0;
   FramePosition(lParam, &fx, &fy);
-  SendMouseEvent(keyIndex, static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+  SendMouseEvent(keyIndex, TruncateToInt32(fx), TruncateToInt32(fy));
   SetKey(keyIndex, KEY_STATE_PRESSED);
 }
 
@@ -131,7 +138,7 @@ intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t w
       KeyDown(wParam);
       break;
     case WM_KEYUP:
-      SetKey(static_cast<int32_t>(wParam & 0x3FF), KEY_STATE_UP);
+      SetKey(KeyIndex(wParam), KEY_STATE_UP);
       break;
     case WM_CHAR:
       Character(wParam);

@@ -6,19 +6,31 @@
 
 namespace kbz {
 
+inline constexpr int kConsoleLineBytes = 512;  // 511 characters and the terminating zero
+inline constexpr int kConsoleHistorySlots = 128;
+inline constexpr int32_t kConsoleScrollLimit = -511;  // the deepest the log display scrolls back
+
 bool ConsoleIsOpen();
 bool OverlayIsOn();
 
-void ConsoleToggle();               // key 220 with enable_console set
-void ConsoleToggleOverlay();        // F1 while open
-void ConsoleHistoryStep(int delta); // Up (+1), Down (-1)
-void ConsoleDeleteLast();           // Backspace
-void ConsoleSubmit();               // Enter
-void ConsoleAppend(uint8_t c);      // a character while open
-void ConsoleScroll(int delta);      // Page Up (-1), Page Down (+1)
-void ConsoleScrollEnd();            // End
+void ConsoleToggle();                // key 220 with enable_console set; mirrored into the settings' consoleOpen
+void ConsoleToggleOverlay();         // F1 while open
+void ConsoleHistoryStep(int delta);  // Up (+1), Down (-1)
+void ConsoleDeleteLast();            // Backspace
+void ConsoleSubmit();                // Enter: log the line, keep it in the history, send EV_CONSOLE_LINE, clear it
+void ConsoleAppend(uint8_t c);       // a character while open
+void ConsoleScroll(int delta);       // Page Up (-1), Page Down (+1)
+void ConsoleScrollEnd();             // End
 
+// Draws the console box, its input line and the latest log lines with the first cached font. Called each
+// frame while the console is open.
 void DrawConsole();
+// Draws framesPerSecond in the top left corner. Called each frame while the overlay is on.
 void DrawOverlay();
+
+// Read access for checks, and a return to the start state (closed, overlay off, empty history, scroll 0).
+const char* ConsoleInputLine();
+int32_t ConsoleScrollOffset();
+void ConsoleReset();
 
 }  // namespace kbz

@@ -1,0 +1,172 @@
+// The developer console (input line, history, log display) and the frame-rate overlay.
+#include "host/console.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "host/host_state.h"
+#include "host/log.h"
+#include "host/window_proc.h"
+#include "render/draw_state.h"
+#include "render/render.h"
+#include "resources/resource_cache.h"
+#include "resources/resources.h"
+
+namespace kbz {
+
+namespace {
+
+constexpr int kLogDisplayLines = 17;  // y = A, A - L, ..., 4 with A = 16 L + 4
+
+struct ConsoleState {
+  bool open = false;
+  bool overlay = false;
+  char input[kConsoleLineBytes] = {};
+  char history[kConsoleHistorySlots][kConsoleLineBytes] = {};
+  int32_t historyHead = 0;    // slot of the most recently entered line
+  int32_t historyCursor = 0;  // slot last copied into the input line by a history step
+  int32_t scroll = 0;         // lines scrolled back, as a negative number; unclamped until the next draw
+};
+
+ConsoleState g_console;
+
+int32_t Wrap(int64_t value, int32_t modulus) {
+  const int64_t r = value % modulus;
+  return static_cast<int32_t>(r < 0 ? r + modulus : r);
+}
+
+int32_t Saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+// Copies at most 511 characters and always terminates.
+void CopyLine(char* to, const char* from) {
+  const size_t n = strnlen(from, kConsoleLineBytes - 1);
+  std::memcpy(to, from, n);
+  to[n] = '\0';
+}
+
+size_t InputLength() { return strnlen(g_console.input, kConsoleLineBytes - 1); }
+
+// The console and the overlay draw with the first font the module cached (all zeros until then).
+Font* ConsoleFont() { return &g_cache.fonts[0]; }
+
+int32_t RenderTargetWidth() {
+  const Bitmap* target = CurrentDrawState().renderTarget;
+  return target != nullptr ? target->width : 0;
+}
+
+}  // namespace
+
+bool ConsoleIsOpen() { return g_console.open; }
+bool OverlayIsOn() { return g_console.overlay; }
+
+void ConsoleToggle() {
+  g_console.open = !g_console.open;
+  Settings().consoleOpen = g_console.open ? 1 : 0;
+}
+
+void ConsoleToggleOverlay() { g_console.overlay = !g_console.overlay; }
+
+void ConsoleHistoryStep(int delta) {
+  g_console.historyCursor = Wrap(static_cast<int64_t>(g_console.historyCursor) + delta, kConsoleHistorySlots);
+  CopyLine(g_console.input, g_console.history[g_console.historyCursor]);
+}
+
+void ConsoleDeleteLast() {
+  const size_t n = InputLength();
+  if (n > 0) g_console.input[n - 1] = '\0';
+}
+
+void ConsoleAppend(uint8_t c) {
+  const size_t n = InputLength();
+  if (n >= kConsoleLineBytes - 1) return;
+  g_console.input[n] = static_cast<char>(c);
+  g_console.input[n + 1] = '\0';
+}
+
+void ConsoleSubmit() {
+  LogAppend(g_console.input);
+  LogAppend("\n");
+  g_console.historyCursor = g_console.historyHead;
+  g_console.historyHead = Wrap(static_cast<int64_t>(g_console.historyHead) + 1, kConsoleHistorySlots);
+  CopyLine(g_console.history[g_console.historyHead], g_console.input);
+  SendModuleEvent(EV_CONSOLE_LINE, reinterpret_cast<intptr_t>(g_console.input), 0, 0);
+  g_console.input[0] = '\0';
+  // The module may have written through the pointer; the line stays terminated whatever it did.
+  g_console.input[kConsoleLineBytes - 1] = '\0';
+}
+
+void ConsoleScroll(int delta) { g_console.scroll = Saturate(static_cast<int64_t>(g_console.scroll) + delta); }
+
+void ConsoleScrollEnd() { g_console.scroll = 0; }
+
+void DrawConsole() {
+  Font* font = ConsoleFont();
+  const int64_t L = font->lineHeight;
+  const int64_t P = font->pixelSize;
+  if (L == 0) return;
+  const int64_t A = 16 * L + 4;  // the bottom of the log area
+  const int64_t s = L < 1 ? 1 : L;
+  g_console.scroll = std::clamp(g_console.scroll, kConsoleScrollLimit, 0);
+
+  const int32_t W = RenderTargetWidth();
+  SetTextLayout(0, 0);
+  SetAlpha(0.65f);
+  SetBlendMode(2, 4);
+  SetColor(0.2f, 0.3f, 0.5f, 1.0f);
+  FillRect(0, 0, W, Saturate(s + A + 4));  // the box
+  SetColor(0.4f, 0.5f, 0.9f, 1.0f);
+  FillRect(0, Saturate(s + A + 4), W, 1);  // the line under it
+  SetColor(0.12f, 0.23f, 0.4f, 1.0f);
+  for (int pass = 0; pass < 2; ++pass) FillRect(0, Saturate(s + A + 5), W, Saturate(P + 1));  // the input band
+  SetAlpha(1.0f);
+  SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+  FillRect(0, Saturate(P + s + A + 6), W, 2);  // white line under the band
+  SetAlpha(1.0f);
+  SetBlendMode(2, 4);
+  PrintText(font, 8, Saturate(s + A + 6), "> %s", g_console.input);
+
+  // The latest log lines, newest at the bottom; the line in progress is never shown. Copied under the log's
+  // lock, drawn after it is released.
+  struct Shown {
+    int32_t y;
+    char text[kLogLineBytes];
+  };
+  Shown shown[kLogDisplayLines];
+  int count = 0;
+  {
+    auto lock = LogLock();
+    int32_t slot = Wrap(static_cast<int64_t>(LogCurrent()) - 1 + g_console.scroll, kLogRingLines);
+    for (int64_t y = A; count < kLogDisplayLines && y >= 4; y -= s) {
+      const char* line = LogLine(slot);
+      if (line == nullptr || line[0] == '\0') break;
+      shown[count].y = static_cast<int32_t>(y);
+      std::snprintf(shown[count].text, sizeof shown[count].text, "%s", line);
+      ++count;
+      slot = Wrap(static_cast<int64_t>(slot) - 1, kLogRingLines);
+    }
+  }
+  for (int i = 0; i < count; ++i) PrintText(font, 8, shown[i].y, "%s", shown[i].text);
+}
+
+void DrawOverlay() {
+  Font* font = ConsoleFont();
+  SetColor(0.0f, 0.0f, 0.0f, 1.0f);
+  SetAlpha(1.0f);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(g_host.framesPerSecond));
+  SetBlendMode(1, 0);
+  FillRect(0, 0, TextWidth(font, text), font->pixelSize);
+  SetBlendMode(2, 4);
+  PrintText(font, 0, 0, "%s", text);
+}
+
+const char* ConsoleInputLine() { return g_console.input; }
+int32_t ConsoleScrollOffset() { return g_console.scroll; }
+
+void ConsoleReset() {
+  g_console = ConsoleState{};
+  Settings().consoleOpen = 0;
+}
+
+}  // namespace kbz

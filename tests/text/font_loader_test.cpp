@@ -531,6 +531,9 @@ TEST_F(TextFontTest, MissingFilesAndDecoder) {
   EXPECT_EQ(log, "..caching font '" + dir_.File("font.txt") + "' failed: bad or unfound file\n");
   ExpectEmptyFont(font, dir_.File("font.txt"));
 
+  testing::internal::CaptureStdout();
+  FlushFontCache();
+  testing::internal::GetCapturedStdout();
   ClearResourceCache();
   SetDecoder(nullptr);
   Decoding().images[Image()] = MarkerImage(8, 3, {0, 2});

@@ -1,9 +1,10 @@
 // PrintText of a 1000-character paragraph in the plain, wrapped and centred layouts, drawn with alpha
 // blending into a target wide enough that no glyph is clipped. Reports glyphs per second and the share of
-// the time spent outside DrawBitmap (layout, formatting, the calls themselves), found by replaying the
-// same DrawBitmap calls on their own.
+// the time spent outside DrawBitmap (formatting, layout, widths), found by timing PrintText with a glyph
+// routine that draws nothing against the same DrawBitmap calls replayed on their own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,11 @@ struct Call {
 };
 std::vector<Call> g_calls;
 void RecordCall(Bitmap* bitmap, int32_t x, int32_t y) { g_calls.push_back({bitmap, x, y}); }
+__attribute__((noinline)) void DrawNothing(Bitmap* bitmap, int32_t x, int32_t y) {
+  benchmark::DoNotOptimize(bitmap);
+  benchmark::DoNotOptimize(x);
+  benchmark::DoNotOptimize(y);
+}
 
 struct Layout {
   int32_t flags, wrap, x;
@@ -108,18 +114,25 @@ void BM_PrintText(benchmark::State& state) {
 
   for (auto _ : state) benchmark::DoNotOptimize(PrintText(font, layout.x, 8, "%s", text.c_str()));
 
-  const int reps = 300;
-  const double whole = SecondsPerRun([&] { PrintText(font, layout.x, 8, "%s", text.c_str()); }, reps);
-  const double draws = SecondsPerRun(
-      [&] {
-        for (const Call& c : calls) DrawBitmap(c.bitmap, c.x, c.y);
-      },
-      reps);
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(calls.size()));
+  // The time outside DrawBitmap: PrintText with a glyph routine that draws nothing, against the same
+  // DrawBitmap calls on their own. Alternating rounds, each keeping its best, so that a busy machine disturbs
+  // both alike.
+  double layoutOnly = 1e9, draws = 1e9;
+  for (int round = 0; round < 15; ++round) {
+    SetGlyphDrawer(DrawNothing);
+    layoutOnly = std::min(layoutOnly, SecondsPerRun([&] { PrintText(font, layout.x, 8, "%s", text.c_str()); }, 20));
+    SetGlyphDrawer(nullptr);
+    draws = std::min(draws, SecondsPerRun(
+                                [&] {
+                                  for (const Call& c : calls) DrawBitmap(c.bitmap, c.x, c.y);
+                                },
+                                20));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));  // characters per second
   state.counters["glyphs"] = static_cast<double>(calls.size());
   state.counters["glyphs/s"] =
       benchmark::Counter(static_cast<double>(calls.size()) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["outside_draw_%"] = whole > 0 ? 100.0 * (whole - draws) / whole : 0.0;
+  state.counters["outside_draw_%"] = 100.0 * layoutOnly / (layoutOnly + draws);
   SetTextLayout(0, 0);
   SetRenderTarget(nullptr);
 }

@@ -1,0 +1,50 @@
+// Fuzz target: the headless input script reader, plus the --modes and --fault option parsers on the same
+// text.
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/headless/headless_options.h"
+#include "platform/headless/input_script.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kbz::fuzz::EnterScratchFolder();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kbz::platform;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  InputScript script;
+  std::string error;
+  if (ParseInputScript(text, &script, &error)) {
+    int previousLine = 0;
+    for (const ScriptEvent& ev : script.events) {
+      FUZZ_CHECK(ev.line > previousLine);
+      previousLine = ev.line;
+      FUZZ_CHECK(ev.code >= 0 && ev.code <= 255);
+      FUZZ_CHECK(ev.x >= 0 && ev.x <= 65535 && ev.y >= 0 && ev.y <= 65535);
+    }
+  } else {
+    // A refused script names its line.
+    FUZZ_CHECK(error.compare(0, 5, "line ") == 0);
+  }
+
+  // The file reader gives the same answer as the text reader.
+  kbz::fuzz::WriteInput("input.txt", data, size);
+  InputScript fromFile;
+  std::string fileError;
+  const bool fileOk = LoadInputScript("input.txt", &fromFile, &fileError);
+  FUZZ_CHECK(fileOk == error.empty());
+  FUZZ_CHECK(fromFile.events.size() == script.events.size());
+
+  std::vector<DisplayMode> modes;
+  if (ParseModeList(text, &modes, &error)) {
+    FUZZ_CHECK(!modes.empty());
+    for (const DisplayMode& m : modes)
+      FUZZ_CHECK(m.width >= 1 && m.width <= 65535 && m.height >= 1 && m.height <= 65535);
+  }
+  Fault fault;
+  ParseFault(text, &fault, &error);
+  return 0;
+}

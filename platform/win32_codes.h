@@ -74,6 +74,9 @@ inline constexpr Result DDERR_NOEXCLUSIVEMODE = 0x887600E1;
 inline constexpr Result DDERR_SURFACEBUSY = 0x887601AE;
 inline constexpr Result DDERR_SURFACELOST = 0x887601C2;
 inline constexpr Result DDERR_WRONGMODE = 0x8876024B;
+inline constexpr Result DDERR_INVALIDPARAMS = E_INVALIDARG;
+inline constexpr Result DDERR_NOCOOPERATIVELEVELSET = 0x887600D4;
+inline constexpr Result DDERR_NOTLOCKED = 0x88760248;
 
 inline constexpr Result DSERR_UNSUPPORTED = E_NOTIMPL;
 inline constexpr Result DSERR_NOINTERFACE = E_NOINTERFACE;

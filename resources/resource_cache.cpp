@@ -34,6 +34,10 @@ char* CopyName(const char* name) {
   return copy;
 }
 
+void LogTableFull(const char* kind, const char* name) {
+  LogPrintf("WARN: %s cache full, '%s' not cached\n", kind, name != nullptr ? name : "(null)");
+}
+
 void FlushBitmapCache() {
   LogPrintf("-Bitmap Cache flush\n");
   for (int32_t i = 0; i < g_cache.bitmapCount && i < kMaxBitmaps; ++i) {

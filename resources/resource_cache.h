@@ -56,6 +56,27 @@ Record* TakeSlot(Record* table, int32_t* count, int32_t capacity) {
   return &table[(*count)++];
 }
 
+// Logs the one line of a request refused because its table is full.
+void LogTableFull(const char* kind, const char* name);
+
+// The shared empty record handed out when a table is full. It belongs to no table and is cleared each time
+// it is handed out, so whatever a caller wrote into it earlier does not carry over.
+template <typename Record>
+Record* SharedEmptyRecord() {
+  static Record record;
+  record = Record{};
+  return &record;
+}
+
+// Takes the next slot like TakeSlot; when the table is full, logs one line naming the kind of table and the
+// name, and returns the shared empty record instead (never null, never past the table).
+template <typename Record>
+Record* TakeSlotOrEmpty(Record* table, int32_t* count, int32_t capacity, const char* kind, const char* name) {
+  if (Record* slot = TakeSlot(table, count, capacity)) return slot;
+  LogTableFull(kind, name);
+  return SharedEmptyRecord<Record>();
+}
+
 void FlushBitmapCache();
 void FlushSoundCache();
 void FlushFontCache();

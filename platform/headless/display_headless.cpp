@@ -1,8 +1,260 @@
-// The headless display (placeholder until its implementation lands).
+// The headless display: the modes of --modes, the desktop depth of --desktop-depth, back surfaces in system
+// memory whose pitch is wider than their rows, the surface faults of --fault, and the picture last copied to
+// the front, written by --screenshot.
+#include <cstring>
+#include <vector>
+
+#include "platform/headless/display_picture.h"
 #include "platform/headless/headless_backend.h"
 
 namespace kbz::platform {
 
-std::unique_ptr<Display> CreateHeadlessDisplay(HeadlessContext&) { return nullptr; }
+using namespace win32;
+
+namespace {
+
+class HeadlessDisplay;
+
+// Back rows are padded to a multiple of 16 bytes plus 16 more, and the padding is filled with this byte, so
+// that a copy that ignores the pitch shows at once.
+constexpr int32_t kPitchPad = 16;
+constexpr uint8_t kPadByte = 0xCD;
+constexpr int32_t kMaxSurfaceSide = 16384;
+
+class HeadlessSurface : public Surface {
+ public:
+  enum class Role { Primary, Back };
+
+  HeadlessSurface(HeadlessDisplay& owner, Role role, int32_t width, int32_t height, int32_t depth)
+      : owner_(owner), role_(role), width_(width), height_(height), depth_(depth) {
+    if (role == Role::Back) {
+      const int32_t row = width * BytesPerPixel(depth);
+      pitch_ = (row + 15) / 16 * 16 + kPitchPad;
+      memory_.assign(static_cast<size_t>(pitch_) * static_cast<size_t>(height), kPadByte);
+    }
+  }
+  ~HeadlessSurface() override;
+
+  Result Lock(SurfaceLock* lock) override;
+  Result Unlock() override {
+    if (!locked_) return DDERR_NOTLOCKED;
+    locked_ = false;
+    return S_OK;
+  }
+  Result Restore() override;
+  int32_t width() const override { return width_; }
+  int32_t height() const override { return height_; }
+  int32_t depth() const override { return depth_; }
+
+  Role role() const { return role_; }
+  bool lost = false;
+  bool locked() const { return locked_; }
+  const uint8_t* bits() const { return memory_.data(); }
+  int32_t pitch() const { return pitch_; }
+
+ private:
+  HeadlessDisplay& owner_;
+  Role role_;
+  int32_t width_, height_, depth_;
+  int32_t pitch_ = 0;
+  std::vector<uint8_t> memory_;
+  bool locked_ = false;
+};
+
+class HeadlessDisplay : public Display {
+ public:
+  explicit HeadlessDisplay(HeadlessContext& context) : context_(context) {}
+
+  Result CheckAvailable() override { return options().HasFault(FaultKind::NoDisplay) ? DDERR_GENERIC : S_OK; }
+
+  Result Open() override {
+    if (options().HasFault(FaultKind::NoDisplay)) return DDERR_GENERIC;
+    open_ = true;
+    return S_OK;
+  }
+
+  void Close() override {
+    RestoreDisplayMode();
+    open_ = false;
+    window_ = nullptr;
+    exclusive_ = false;
+  }
+
+  Result EnumModes(const std::function<bool(const DisplayModeInfo&)>& visit) override {
+    if (!open_) return DDERR_GENERIC;
+    for (const DisplayMode& m : options().modes)
+      if (!visit(DisplayModeInfo{m.width, m.height, m.depth, 60})) break;
+    return S_OK;
+  }
+
+  int32_t DesktopDepth(WindowHandle) override { return options().desktopDepth; }
+
+  Result SetCooperativeLevel(WindowHandle window, bool exclusive) override {
+    if (!open_) return DDERR_GENERIC;
+    if (window == nullptr) return DDERR_INVALIDPARAMS;
+    window_ = window;
+    exclusive_ = exclusive;
+    return S_OK;
+  }
+
+  Result SetDisplayMode(int32_t width, int32_t height, int32_t depth) override {
+    if (!open_) return DDERR_GENERIC;
+    if (!exclusive_) return DDERR_NOEXCLUSIVEMODE;
+    bool offered = false;
+    for (const DisplayMode& m : options().modes)
+      if (m.width == width && m.height == height && m.depth == depth) offered = true;
+    if (!offered) return DDERR_INVALIDMODE;
+    if (!modeSet_) {
+      desktopWidth_ = context_.window.ScreenWidth();
+      desktopHeight_ = context_.window.ScreenHeight();
+    }
+    modeSet_ = true;
+    modeDepth_ = depth;
+    context_.window.SetScreenSize(width, height);
+    return S_OK;
+  }
+
+  Result RestoreDisplayMode() override {
+    if (modeSet_) context_.window.SetScreenSize(desktopWidth_, desktopHeight_);
+    modeSet_ = false;
+    return S_OK;
+  }
+
+  Result CreatePrimarySurface(std::unique_ptr<Surface>* surface) override {
+    if (!open_) return DDERR_GENERIC;
+    if (window_ == nullptr) return DDERR_NOCOOPERATIVELEVELSET;
+    *surface = std::make_unique<HeadlessSurface>(*this, HeadlessSurface::Role::Primary, context_.window.ScreenWidth(),
+                                                 context_.window.ScreenHeight(), CurrentDepth());
+    return S_OK;
+  }
+
+  Result CreateBackSurface(int32_t width, int32_t height, std::unique_ptr<Surface>* surface) override {
+    if (!open_) return DDERR_GENERIC;
+    if (window_ == nullptr) return DDERR_NOCOOPERATIVELEVELSET;
+    if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return DDERR_INVALIDPARAMS;
+    *surface = std::make_unique<HeadlessSurface>(*this, HeadlessSurface::Role::Back, width, height, CurrentDepth());
+    return S_OK;
+  }
+
+  Result CreateClipper(WindowHandle window, Surface&) override {
+    if (!open_ || window == nullptr) return DDERR_INVALIDPARAMS;
+    return S_OK;
+  }
+
+  Result Blt(Surface& front, const ScreenRect& dest, Surface& source) override {
+    HeadlessSurface* src = nullptr;
+    const Result r = CheckCopy(front, source, &src);
+    if (Failed(r)) return r;
+    const int32_t w = dest.right - dest.left;
+    const int32_t h = dest.bottom - dest.top;
+    if (w <= 0 || h <= 0) return DDERR_INVALIDPARAMS;
+    shown_.CaptureStretched(src->bits(), src->pitch(), src->width(), src->height(), src->depth(), w, h);
+    return S_OK;
+  }
+
+  Result BltFast(Surface& front, int32_t x, int32_t y, Surface& source) override {
+    HeadlessSurface* src = nullptr;
+    const Result r = CheckCopy(front, source, &src);
+    if (Failed(r)) return r;
+    const int32_t sw = front.width(), sh = front.height();
+    if (x == 0 && y == 0 && src->width() == sw && src->height() == sh) {
+      shown_.Capture(src->bits(), src->pitch(), sw, sh, src->depth());
+      return S_OK;
+    }
+    // The screen is larger than the picture, or the picture is placed elsewhere: compose it on black.
+    Picture whole;
+    std::vector<uint8_t> black(static_cast<size_t>(sw > 0 ? sw : 0) * BytesPerPixel(src->depth()), 0);
+    whole.Capture(black.data(), 0, sw, sh, src->depth());
+    if (whole.empty()) return DDERR_INVALIDPARAMS;
+    const int32_t bpp = BytesPerPixel(src->depth());
+    for (int32_t row = 0; row < src->height(); ++row) {
+      const int32_t ty = y + row;
+      if (ty < 0 || ty >= sh) continue;
+      for (int32_t col = 0; col < src->width(); ++col) {
+        const int32_t tx = x + col;
+        if (tx < 0 || tx >= sw) continue;
+        std::memcpy(whole.bytes.data() + (static_cast<size_t>(ty) * sw + tx) * bpp,
+                    src->bits() + static_cast<ptrdiff_t>(row) * src->pitch() + static_cast<ptrdiff_t>(col) * bpp,
+                    static_cast<size_t>(bpp));
+      }
+    }
+    shown_ = std::move(whole);
+    return S_OK;
+  }
+
+  void Finish() override { WriteScreenshot(context_.options.screenshotPath, shown_); }
+
+  // The back-surface faults of this pass: the surface is lost once before the pass's first lock.
+  void ApplyBackFaults(HeadlessSurface& surface) {
+    const uint32_t pass = context_.pass;
+    if (lostBackPass_ != pass &&
+        (options().HasFaultAt(FaultKind::LostBack, pass) || options().HasFaultAt(FaultKind::LostBackHard, pass))) {
+      lostBackPass_ = pass;
+      surface.lost = true;
+    }
+  }
+  bool RestoreRefused() const { return options().HasFaultAt(FaultKind::LostBackHard, context_.pass); }
+
+ private:
+  const HeadlessOptions& options() const { return context_.options.headlessOptions; }
+  int32_t CurrentDepth() const { return modeSet_ ? modeDepth_ : options().desktopDepth; }
+
+  // A copy to the front: the front may be lost (the lost-front fault loses it once at its pass), the source
+  // must be a back surface that is neither lost nor locked.
+  Result CheckCopy(Surface& front, Surface& source, HeadlessSurface** src) {
+    auto* f = dynamic_cast<HeadlessSurface*>(&front);
+    auto* s = dynamic_cast<HeadlessSurface*>(&source);
+    if (f == nullptr || s == nullptr || f->role() != HeadlessSurface::Role::Primary ||
+        s->role() != HeadlessSurface::Role::Back)
+      return DDERR_INVALIDPARAMS;
+    const uint32_t pass = context_.pass;
+    if (lostFrontPass_ != pass && options().HasFaultAt(FaultKind::LostFront, pass)) {
+      lostFrontPass_ = pass;
+      f->lost = true;
+    }
+    if (f->lost || s->lost) return DDERR_SURFACELOST;
+    if (s->locked()) return DDERR_SURFACEBUSY;
+    *src = s;
+    return S_OK;
+  }
+
+  HeadlessContext& context_;
+  bool open_ = false;
+  WindowHandle window_ = nullptr;
+  bool exclusive_ = false;
+  bool modeSet_ = false;
+  int32_t modeDepth_ = 0;
+  int32_t desktopWidth_ = 0;
+  int32_t desktopHeight_ = 0;
+  uint32_t lostBackPass_ = UINT32_MAX;
+  uint32_t lostFrontPass_ = UINT32_MAX;
+  Picture shown_;
+};
+
+HeadlessSurface::~HeadlessSurface() = default;
+
+Result HeadlessSurface::Lock(SurfaceLock* lock) {
+  if (role_ != Role::Back) return DDERR_GENERIC;  // the screen itself is never locked
+  owner_.ApplyBackFaults(*this);
+  if (lost) return DDERR_SURFACELOST;
+  if (locked_) return DDERR_SURFACEBUSY;
+  locked_ = true;
+  lock->bits = memory_.data();
+  lock->pitch = pitch_;
+  return S_OK;
+}
+
+Result HeadlessSurface::Restore() {
+  if (!lost) return S_OK;
+  if (role_ == Role::Back && owner_.RestoreRefused()) return DDERR_WRONGMODE;
+  lost = false;
+  return S_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> CreateHeadlessDisplay(HeadlessContext& context) {
+  return std::make_unique<HeadlessDisplay>(context);
+}
 
 }  // namespace kbz::platform

@@ -1,8 +1,279 @@
-// The SDL2 display (placeholder until its implementation lands).
+// The SDL2 display: the real display's mode list and desktop depth, full screen at exactly the wanted mode,
+// back surfaces in system memory in the display's depth, presented through a streaming texture of the
+// matching format (32: XRGB8888, 24: bytes B, G, R, 16: RGB565), stretched to the client area with
+// nearest-neighbour sampling when windowed.
+#include <cstring>
+#include <vector>
+
+#include "platform/headless/display_picture.h"
+#include "platform/sdl/display_geometry.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace kbz::platform {
 
-std::unique_ptr<Display> CreateSdlDisplay(SdlContext&) { return nullptr; }
+using namespace win32;
+
+namespace {
+
+constexpr int32_t kMaxSurfaceSide = 16384;
+
+Uint32 TextureFormat(int32_t depth) {
+  switch (depth) {
+    case 32:
+      return SDL_PIXELFORMAT_RGB888;
+    case 24:
+      return SDL_PIXELFORMAT_BGR24;
+    case 16:
+      return SDL_PIXELFORMAT_RGB565;
+    default:
+      return SDL_PIXELFORMAT_UNKNOWN;
+  }
+}
+
+class SdlDisplay;
+
+class SdlSurface : public Surface {
+ public:
+  enum class Role { Primary, Back };
+
+  SdlSurface(SdlDisplay& owner, Role role, int32_t width, int32_t height, int32_t depth)
+      : owner_(owner), role_(role), width_(width), height_(height), depth_(depth) {
+    if (role == Role::Back) {
+      pitch_ = (width * BytesPerPixel(depth) + 3) / 4 * 4;
+      memory_.assign(static_cast<size_t>(pitch_) * static_cast<size_t>(height), 0);
+    }
+  }
+  ~SdlSurface() override;
+
+  Result Lock(SurfaceLock* lock) override {
+    if (role_ != Role::Back) return DDERR_GENERIC;
+    if (locked_) return DDERR_SURFACEBUSY;
+    locked_ = true;
+    lock->bits = memory_.data();
+    lock->pitch = pitch_;
+    return S_OK;
+  }
+  Result Unlock() override {
+    if (!locked_) return DDERR_NOTLOCKED;
+    locked_ = false;
+    return S_OK;
+  }
+  Result Restore() override;
+  int32_t width() const override { return width_; }
+  int32_t height() const override { return height_; }
+  int32_t depth() const override { return depth_; }
+
+  Role role() const { return role_; }
+  bool locked() const { return locked_; }
+  const uint8_t* bits() const { return memory_.data(); }
+  int32_t pitch() const { return pitch_; }
+
+  // The texture this surface is shown through, made for the display's current renderer.
+  SDL_Texture* texture = nullptr;
+  uint32_t textureGeneration = 0;
+
+ private:
+  SdlDisplay& owner_;
+  Role role_;
+  int32_t width_, height_, depth_;
+  int32_t pitch_ = 0;
+  std::vector<uint8_t> memory_;
+  bool locked_ = false;
+};
+
+class SdlDisplay : public Display {
+ public:
+  explicit SdlDisplay(SdlContext& context) : context_(context) {}
+  ~SdlDisplay() override { DropRenderer(); }
+
+  Result CheckAvailable() override {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetNumVideoDisplays() < 1) return DDERR_GENERIC;
+    return S_OK;
+  }
+
+  Result Open() override {
+    if (Failed(CheckAvailable())) return DDERR_GENERIC;
+    open_ = true;
+    return S_OK;
+  }
+
+  void Close() override {
+    RestoreDisplayMode();
+    DropRenderer();
+    open_ = false;
+    window_ = nullptr;
+    exclusive_ = false;
+  }
+
+  Result EnumModes(const std::function<bool(const DisplayModeInfo&)>& visit) override {
+    if (!open_) return DDERR_GENERIC;
+    const int index = DisplayIndex();
+    const int count = SDL_GetNumDisplayModes(index);
+    if (count < 0) return DDERR_GENERIC;
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
+      const int32_t depth = DepthFromBytesPerPixel(SDL_BYTESPERPIXEL(mode.format));
+      if (depth == 0) continue;
+      if (!visit(DisplayModeInfo{mode.w, mode.h, depth, mode.refresh_rate})) break;
+    }
+    return S_OK;
+  }
+
+  int32_t DesktopDepth(WindowHandle) override {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(DisplayIndex(), &mode) != 0) return 32;
+    const int32_t depth = DepthFromBytesPerPixel(SDL_BYTESPERPIXEL(mode.format));
+    return depth != 0 ? depth : 32;
+  }
+
+  Result SetCooperativeLevel(WindowHandle window, bool exclusive) override {
+    if (!open_) return DDERR_GENERIC;
+    if (window == nullptr || window != context_.window.sdlWindow()) return DDERR_INVALIDPARAMS;
+    window_ = static_cast<SDL_Window*>(window);
+    exclusive_ = exclusive;
+    return S_OK;
+  }
+
+  Result SetDisplayMode(int32_t width, int32_t height, int32_t depth) override {
+    if (!open_ || window_ == nullptr) return DDERR_GENERIC;
+    if (!exclusive_) return DDERR_NOEXCLUSIVEMODE;
+    const int index = DisplayIndex();
+    const int count = SDL_GetNumDisplayModes(index);
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
+      if (mode.w != width || mode.h != height || DepthFromBytesPerPixel(SDL_BYTESPERPIXEL(mode.format)) != depth)
+        continue;
+      SDL_SetWindowSize(window_, width, height);
+      if (SDL_SetWindowDisplayMode(window_, &mode) != 0 || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
+        return DDERR_UNSUPPORTEDMODE;
+      fullScreen_ = true;
+      modeDepth_ = depth;
+      return S_OK;
+    }
+    return DDERR_INVALIDMODE;
+  }
+
+  Result RestoreDisplayMode() override {
+    if (fullScreen_ && window_ != nullptr) SDL_SetWindowFullscreen(window_, 0);
+    fullScreen_ = false;
+    return S_OK;
+  }
+
+  Result CreatePrimarySurface(std::unique_ptr<Surface>* surface) override {
+    if (!open_) return DDERR_GENERIC;
+    if (window_ == nullptr) return DDERR_NOCOOPERATIVELEVELSET;
+    if (!MakeRenderer()) return DDERR_GENERIC;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    *surface = std::make_unique<SdlSurface>(*this, SdlSurface::Role::Primary, w, h, CurrentDepth());
+    return S_OK;
+  }
+
+  Result CreateBackSurface(int32_t width, int32_t height, std::unique_ptr<Surface>* surface) override {
+    if (!open_) return DDERR_GENERIC;
+    if (window_ == nullptr) return DDERR_NOCOOPERATIVELEVELSET;
+    if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return DDERR_INVALIDPARAMS;
+    *surface = std::make_unique<SdlSurface>(*this, SdlSurface::Role::Back, width, height, CurrentDepth());
+    return S_OK;
+  }
+
+  // The renderer draws only into the window, which is all the clipper has to ensure.
+  Result CreateClipper(WindowHandle window, Surface&) override {
+    return open_ && window != nullptr ? S_OK : DDERR_INVALIDPARAMS;
+  }
+
+  Result Blt(Surface& front, const ScreenRect& dest, Surface& source) override {
+    const ScreenRect client = context_.window.ClientRectOnScreen(window_);
+    const SDL_Rect target{dest.left - client.left, dest.top - client.top, dest.right - dest.left,
+                          dest.bottom - dest.top};
+    return Show(front, source, target);
+  }
+
+  Result BltFast(Surface& front, int32_t x, int32_t y, Surface& source) override {
+    return Show(front, source, SDL_Rect{x, y, source.width(), source.height()});
+  }
+
+  void Finish() override { WriteScreenshot(context_.options.screenshotPath, shown_); }
+
+  // Drops the renderer and with it every texture; surfaces make new ones on their next copy.
+  void DropRenderer() {
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    ++generation_;
+  }
+  bool MakeRenderer() {
+    if (renderer_ != nullptr) return true;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    return renderer_ != nullptr;
+  }
+  void ForgetTexture(SdlSurface& surface) {
+    if (surface.texture != nullptr && surface.textureGeneration == generation_ && renderer_ != nullptr)
+      SDL_DestroyTexture(surface.texture);
+    surface.texture = nullptr;
+  }
+
+ private:
+  int DisplayIndex() const {
+    SDL_Window* w = window_ != nullptr ? window_ : context_.window.sdlWindow();
+    const int index = w != nullptr ? SDL_GetWindowDisplayIndex(w) : 0;
+    return index < 0 ? 0 : index;
+  }
+  int32_t CurrentDepth() { return fullScreen_ ? modeDepth_ : DesktopDepth(window_); }
+
+  Result Show(Surface& front, Surface& source, const SDL_Rect& target) {
+    auto* f = dynamic_cast<SdlSurface*>(&front);
+    auto* s = dynamic_cast<SdlSurface*>(&source);
+    if (f == nullptr || s == nullptr || f->role() != SdlSurface::Role::Primary || s->role() != SdlSurface::Role::Back)
+      return DDERR_INVALIDPARAMS;
+    if (s->locked()) return DDERR_SURFACEBUSY;
+    if (target.w <= 0 || target.h <= 0) return DDERR_INVALIDPARAMS;
+    // A renderer that was dropped (or never made) counts as a lost screen until the front is restored.
+    if (renderer_ == nullptr) return DDERR_SURFACELOST;
+    if (s->texture == nullptr || s->textureGeneration != generation_) {
+      s->texture =
+          SDL_CreateTexture(renderer_, TextureFormat(s->depth()), SDL_TEXTUREACCESS_STREAMING, s->width(), s->height());
+      s->textureGeneration = generation_;
+      if (s->texture == nullptr) return DDERR_GENERIC;
+      SDL_SetTextureBlendMode(s->texture, SDL_BLENDMODE_NONE);
+      SDL_SetTextureScaleMode(s->texture, SDL_ScaleModeNearest);
+    }
+    if (SDL_UpdateTexture(s->texture, nullptr, s->bits(), s->pitch()) != 0) return DDERR_GENERIC;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (SDL_RenderCopy(renderer_, s->texture, nullptr, &target) != 0) {
+      // The device was reset under us: the texture is gone until the front is restored.
+      DropRenderer();
+      return DDERR_SURFACELOST;
+    }
+    SDL_RenderPresent(renderer_);
+    if (!context_.options.screenshotPath.empty())
+      shown_.CaptureStretched(s->bits(), s->pitch(), s->width(), s->height(), s->depth(), target.w, target.h);
+    return S_OK;
+  }
+
+  SdlContext& context_;
+  bool open_ = false;
+  SDL_Window* window_ = nullptr;
+  bool exclusive_ = false;
+  bool fullScreen_ = false;
+  int32_t modeDepth_ = 0;
+  SDL_Renderer* renderer_ = nullptr;
+  uint32_t generation_ = 1;
+  Picture shown_;
+};
+
+SdlSurface::~SdlSurface() { owner_.ForgetTexture(*this); }
+
+Result SdlSurface::Restore() {
+  if (role_ == Role::Primary) return owner_.MakeRenderer() ? S_OK : DDERR_GENERIC;
+  return S_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> CreateSdlDisplay(SdlContext& context) { return std::make_unique<SdlDisplay>(context); }
 
 }  // namespace kbz::platform

@@ -1,6 +1,7 @@
 // The SDL2 main window, its event pump and the window-system behaviour the core relies on.
 #include "platform/sdl/sdl_window.h"
 
+#include "platform/sdl/display_geometry.h"
 #include "platform/win32_codes.h"
 
 namespace kbz::platform {
@@ -14,10 +15,39 @@ SdlWindow::~SdlWindow() {
 WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
   if (window_ != nullptr) DestroyMainWindow(window_);
   desc_ = desc;
+  const int width = desc.width > 0 ? desc.width : 1;
+  const int height = desc.height > 0 ? desc.height : 1;
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (!desc.windowed) flags |= SDL_WINDOW_BORDERLESS;
-  window_ = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desc.width, desc.height, flags);
+  window_ = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (window_ == nullptr) return nullptr;
+
+  // On a high-DPI screen a point covers several pixels: size the window so that its client area has the
+  // frame's size in pixels.
+  int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
+  SDL_GetWindowSize(window_, &points, &pointsHigh);
+  SDL_GetWindowSizeInPixels(window_, &pixels, &pixelsHigh);
+  if (pixels != width || pixelsHigh != height) {
+    SDL_SetWindowSize(window_, PointsForPixels(width, points, pixels), PointsForPixels(height, pointsHigh, pixelsHigh));
+    SDL_GetWindowSize(window_, &points, &pointsHigh);
+  }
+
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0) display = 0;
+  SDL_Rect screen{0, 0, 0, 0};
+  SDL_GetDisplayBounds(display, &screen);
+  if (desc.windowed) {
+    // Centre the outer window (client area plus frame) on the screen; a window taller than the screen keeps
+    // its caption half a caption higher still. SDL places the client area, so the frame is added back.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const WindowPosition outer =
+        CentreOuterWindow(screen.w, screen.h, points + left + right, pointsHigh + top + bottom, top);
+    SDL_SetWindowPosition(window_, screen.x + outer.x + left, screen.y + outer.y + top);
+  } else {
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+  }
+
   SendMessage(window_, WM_CREATE, 0, 0);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
@@ -183,9 +213,11 @@ int32_t SdlWindow::ScreenHeight() {
 
 int32_t SdlWindow::DesktopDepth() {
   SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
-  const int bits = SDL_BITSPERPIXEL(mode.format);
-  return bits == 24 || bits == 16 ? bits : 32;
+  const int index = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &mode) != 0) return 32;
+  // By storage: a 24-bit colour in 32-bit words is a 32-bit desktop.
+  const int32_t depth = DepthFromBytesPerPixel(SDL_BYTESPERPIXEL(mode.format));
+  return depth != 0 ? depth : 32;
 }
 
 void SdlWindow::SetCursorPos(int32_t x, int32_t y) {

@@ -1,0 +1,258 @@
+// The platform side of the display: the headless device (modes, depths, padded pitch, surface faults,
+// what reaches the screen), the shared picture and PNG writer, and the SDL2 window arithmetic.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "image_file.h"
+#include "platform/display.h"
+#include "platform/headless/display_picture.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/sdl/display_geometry.h"
+#include "support/run_host.h"
+
+namespace kbz::platform {
+namespace test = kbz::test;
+namespace {
+
+using namespace win32;
+
+class HeadlessDisplayTest : public ::testing::Test {
+ protected:
+  // Opens the device on a window of the given size; full screen sets the mode.
+  void Open(int32_t width, int32_t height, bool windowed, int32_t depth = 32) {
+    display_ = CreateHeadlessDisplay(context_);
+    WindowDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.windowed = windowed;
+    handle_ = window_.CreateMainWindow(desc);
+    ASSERT_EQ(display_->CheckAvailable(), S_OK);
+    ASSERT_EQ(display_->Open(), S_OK);
+    ASSERT_EQ(display_->SetCooperativeLevel(handle_, !windowed), S_OK);
+    if (!windowed) {
+      ASSERT_EQ(display_->SetDisplayMode(width, height, depth), S_OK);
+    }
+    ASSERT_EQ(display_->CreatePrimarySurface(&front_), S_OK);
+    ASSERT_EQ(display_->CreateBackSurface(width, height, &back_), S_OK);
+  }
+
+  // Writes one row-major picture of width x height pixels of the back surface's depth.
+  void Fill(const std::vector<uint8_t>& packed) {
+    SurfaceLock lock;
+    ASSERT_EQ(back_->Lock(&lock), S_OK);
+    const int32_t row = back_->width() * back_->depth() / 8;
+    for (int32_t y = 0; y < back_->height(); ++y)
+      std::memcpy(lock.bits + y * lock.pitch, packed.data() + y * row, static_cast<size_t>(row));
+    ASSERT_EQ(back_->Unlock(), S_OK);
+  }
+
+  BackendOptions options_;
+  HeadlessClock clock_;
+  HeadlessWindow window_;
+  HeadlessContext context_{options_, clock_, window_};
+  std::unique_ptr<Display> display_;
+  WindowHandle handle_ = nullptr;
+  std::unique_ptr<Surface> front_, back_;
+};
+
+TEST_F(HeadlessDisplayTest, BackSurfacesHaveTheDisplayDepthAndAPaddedPitch) {
+  struct Case {
+    bool windowed;
+    int32_t desktop, mode, want;
+  };
+  for (const Case c : {Case{true, 32, 0, 32}, Case{true, 24, 0, 24}, Case{true, 16, 0, 16}, Case{false, 32, 24, 24},
+                       Case{false, 24, 16, 16}}) {
+    options_.headlessOptions.desktopDepth = c.desktop;
+    Open(17, 3, c.windowed, c.mode);
+    EXPECT_EQ(back_->depth(), c.want);
+    SurfaceLock lock;
+    ASSERT_EQ(back_->Lock(&lock), S_OK);
+    EXPECT_GT(lock.pitch, 17 * c.want / 8);
+    EXPECT_EQ(back_->Lock(&lock), DDERR_SURFACEBUSY);
+    ASSERT_EQ(back_->Unlock(), S_OK);
+    EXPECT_EQ(back_->Unlock(), DDERR_NOTLOCKED);
+    back_.reset();
+    front_.reset();
+    display_->RestoreDisplayMode();
+    display_->Close();
+  }
+}
+
+TEST_F(HeadlessDisplayTest, ModesComeFromTheOptionsAndOnlyThoseCanBeSet) {
+  options_.headlessOptions.modes = {{320, 200, 16}, {640, 480, 24}};
+  display_ = CreateHeadlessDisplay(context_);
+  WindowDesc desc;
+  desc.width = 640;
+  desc.height = 480;
+  desc.windowed = false;
+  handle_ = window_.CreateMainWindow(desc);
+  ASSERT_EQ(display_->Open(), S_OK);
+  std::vector<DisplayModeInfo> seen;
+  ASSERT_EQ(display_->EnumModes([&](const DisplayModeInfo& m) {
+    seen.push_back(m);
+    return true;
+  }),
+            S_OK);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].width, 640);
+  EXPECT_EQ(seen[1].depth, 24);
+  int visits = 0;
+  display_->EnumModes([&](const DisplayModeInfo&) { return ++visits < 1; });
+  EXPECT_EQ(visits, 1) << "enumeration stops when told";
+
+  EXPECT_EQ(display_->SetCooperativeLevel(handle_, false), S_OK);
+  EXPECT_EQ(display_->SetDisplayMode(640, 480, 24), DDERR_NOEXCLUSIVEMODE);
+  ASSERT_EQ(display_->SetCooperativeLevel(handle_, true), S_OK);
+  EXPECT_EQ(display_->SetDisplayMode(640, 480, 32), DDERR_INVALIDMODE);
+  EXPECT_EQ(display_->SetDisplayMode(640, 480, 24), S_OK);
+  EXPECT_EQ(window_.ScreenWidth(), 640);
+  EXPECT_EQ(window_.ScreenHeight(), 480);
+  display_->RestoreDisplayMode();
+  EXPECT_EQ(window_.ScreenWidth(), 1920);
+}
+
+TEST_F(HeadlessDisplayTest, NoDisplayFaultFailsTheCheck) {
+  options_.headlessOptions.faults.push_back({FaultKind::NoDisplay, 0});
+  display_ = CreateHeadlessDisplay(context_);
+  EXPECT_TRUE(Failed(display_->CheckAvailable()));
+}
+
+TEST_F(HeadlessDisplayTest, SurfaceFaultsStrikeAtTheirPass) {
+  options_.headlessOptions.faults = {{FaultKind::LostBack, 2}, {FaultKind::LostBackHard, 4}, {FaultKind::LostFront, 6}};
+  Open(4, 2, true);
+  ScreenRect dest = window_.ClientRectOnScreen(handle_);
+  SurfaceLock lock;
+  for (uint32_t pass = 0; pass < 8; ++pass) {
+    context_.pass = pass;
+    const Result first = back_->Lock(&lock);
+    if (pass == 2 || pass == 4 || pass == 5) {
+      // Pass 2: lost, restored. Pass 4: restore refused, so the surface is still lost in pass 5.
+      EXPECT_EQ(first, DDERR_SURFACELOST) << "pass " << pass;
+      const Result restored = back_->Restore();
+      EXPECT_EQ(Failed(restored), pass == 4) << "pass " << pass;
+      if (pass == 4) {
+        EXPECT_EQ(back_->Lock(&lock), DDERR_SURFACELOST);
+        continue;
+      }
+      ASSERT_EQ(back_->Lock(&lock), S_OK) << "pass " << pass;
+    } else {
+      ASSERT_EQ(first, S_OK) << "pass " << pass;
+    }
+    back_->Unlock();
+    const Result copied = display_->Blt(*front_, dest, *back_);
+    if (pass == 6) {
+      EXPECT_EQ(copied, DDERR_SURFACELOST);
+      EXPECT_EQ(display_->Blt(*front_, dest, *back_), DDERR_SURFACELOST) << "stays lost until restored";
+      EXPECT_EQ(front_->Restore(), S_OK);
+      EXPECT_EQ(display_->Blt(*front_, dest, *back_), S_OK);
+    } else {
+      EXPECT_EQ(copied, S_OK) << "pass " << pass;
+    }
+  }
+}
+
+// What the screen shows: the back surface's rows without their padding, stretched to the destination when
+// windowed; the screenshot is that picture.
+TEST_F(HeadlessDisplayTest, ScreenshotShowsTheCopiedPictureStretchedToTheDestination) {
+  test::TempDir dir;
+  options_.screenshotPath = dir.File("shot.png");
+  options_.headlessOptions.desktopDepth = 16;
+  Open(3, 2, true);
+  // 5-6-5 values: red, green, blue / white, black, grey.
+  const uint16_t values[6] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410};
+  std::vector<uint8_t> packed(12);
+  std::memcpy(packed.data(), values, 12);
+  Fill(packed);
+  const ScreenRect dest{100, 100, 106, 104};  // twice the size
+  ASSERT_EQ(display_->Blt(*front_, dest, *back_), S_OK);
+  display_->Finish();
+  test::RgbImage shot;
+  ASSERT_TRUE(test::LoadImageFile(dir.File("shot.png"), &shot));
+  ASSERT_EQ(shot.width, 6);
+  ASSERT_EQ(shot.height, 4);
+  const uint32_t want[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0x848284}};
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(shot.At(x, y), want[y / 2][x / 2]) << x << "," << y;
+}
+
+TEST(Picture, WidensEachDepthToRgb) {
+  struct Case {
+    int32_t depth;
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> rgb;
+  };
+  const Case cases[] = {
+      {32, {0x40, 0x80, 0xFF, 0x12}, {0xFF, 0x80, 0x40}},
+      {24, {0x40, 0x80, 0xFF}, {0xFF, 0x80, 0x40}},
+      {16, {0x08, 0xFC}, {0xFF, 0x82, 0x42}},  // 0xFC08: r5 31, g6 32, b5 8
+      {16, {0x00, 0x00}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Picture p;
+    p.Capture(c.bytes.data(), 0, 1, 1, c.depth);
+    EXPECT_EQ(PictureToRgb(p), c.rgb) << "depth " << c.depth;
+  }
+}
+
+TEST(Picture, RefusesWhatItCannotHold) {
+  const uint8_t byte = 0;
+  Picture p;
+  p.Capture(&byte, 0, 1, 1, 8);
+  EXPECT_TRUE(p.empty());
+  p.Capture(&byte, 0, 0, 1, 32);
+  EXPECT_TRUE(p.empty());
+  p.Capture(nullptr, 0, 1, 1, 32);
+  EXPECT_TRUE(p.empty());
+  std::string error;
+  EXPECT_FALSE(WritePngRgb("/nonexistent-dir/x.png", 1, 1, {1, 2, 3}, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(WritePngRgb("/tmp/never.png", 2, 2, {1, 2, 3}, &error)) << "too few bytes for the size";
+}
+
+TEST(Png, RoundTripsThroughAnIndependentDecoder) {
+  test::TempDir dir;
+  const int32_t w = 13, h = 7;
+  std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3));
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 37 + 11);
+  std::string error;
+  ASSERT_TRUE(WritePngRgb(dir.File("p.png"), w, h, rgb, &error)) << error;
+  test::RgbImage back;
+  ASSERT_TRUE(test::LoadImageFile(dir.File("p.png"), &back));
+  EXPECT_EQ(back.width, w);
+  EXPECT_EQ(back.height, h);
+  EXPECT_EQ(back.rgb, rgb);
+}
+
+TEST(WindowGeometry, CentresTheOuterWindowAndLiftsATallOne) {
+  struct Case {
+    int32_t sw, sh, ow, oh, caption, x, y;
+  };
+  const Case cases[] = {
+      {1920, 1080, 656, 518, 23, 632, 281},  {1920, 1080, 657, 519, 23, 631, 280},  // odd differences truncate
+      {800, 600, 1000, 900, 24, -100, -162},                                        // -150 lowered by 12
+      {800, 600, 1000, 601, 24, -100, 0},    // -0.5 truncates to 0: not negative, not lowered
+      {800, 600, 1000, 603, 25, -100, -13},  // -1 lowered by 12
+  };
+  for (const Case& c : cases) {
+    const WindowPosition p = CentreOuterWindow(c.sw, c.sh, c.ow, c.oh, c.caption);
+    EXPECT_EQ(p.x, c.x) << c.ow << "x" << c.oh;
+    EXPECT_EQ(p.y, c.y) << c.ow << "x" << c.oh;
+  }
+}
+
+TEST(WindowGeometry, DepthsAndHighDpiSizes) {
+  EXPECT_EQ(DepthFromBytesPerPixel(4), 32);
+  EXPECT_EQ(DepthFromBytesPerPixel(3), 24);
+  EXPECT_EQ(DepthFromBytesPerPixel(2), 16);
+  EXPECT_EQ(DepthFromBytesPerPixel(1), 0);
+  EXPECT_EQ(PointsForPixels(640, 640, 1280), 320);  // scale 2
+  EXPECT_EQ(PointsForPixels(640, 100, 150), 427);   // scale 1.5, rounded
+  EXPECT_EQ(PointsForPixels(640, 640, 640), 640);
+  EXPECT_EQ(PointsForPixels(640, 0, 0), 640);
+  EXPECT_EQ(PointsForPixels(1, 1, 4), 1);
+}
+
+}  // namespace
+}  // namespace kbz::platform

@@ -1,0 +1,209 @@
+// The display device and the main window: the availability check, opening the display (window, device,
+// mode search, cooperative level, mode, front and back surfaces, clipper, frame buffer), ReInitVideo and the
+// teardown at shutdown.
+#include "platform/display.h"
+#include "host/host_state.h"
+#include "host/input.h"
+#include "host/log.h"
+#include "host/window_proc.h"
+#include "kebzo/keys.h"
+#include "platform/backend.h"
+#include "platform/window.h"
+#include "render/render.h"
+#include "video/video.h"
+#include "video/video_state.h"
+
+namespace kbz {
+
+using win32::Failed;
+using win32::Result;
+
+VideoState g_video;
+
+namespace {
+
+platform::Window& Win() { return platform::Current().window(); }
+
+// Whether a display device can be used at all. Nothing of the attempt is kept.
+bool CheckDirectX5() {
+  platform::Display* display = platform::Current().display();
+  if (display == nullptr) return false;
+  return !Failed(display->CheckAvailable());
+}
+
+void FreeDirectDraw() { g_video.display = nullptr; }
+
+bool LoadDirectDraw() {
+  FreeDirectDraw();
+  g_video.display = platform::Current().display();
+  if (g_video.display == nullptr) {
+    FreeDirectDraw();
+    LogPrintf("<= [FAIL] DX5 library init failed.\n");
+    return false;
+  }
+  return true;
+}
+
+bool CreateMainWindow() {
+  g_video.window = nullptr;
+  // The class is registered by the first window; every later registration is refused, which is harmless.
+  if (g_video.classRegistered) LogPrintf("RegisterClassEx failed.\n");
+  g_video.classRegistered = true;
+  const ModuleSettings& s = Settings();
+  platform::WindowDesc desc;
+  desc.title = g_host.module != nullptr ? g_host.module->name : "";
+  desc.width = s.width;
+  desc.height = s.height;
+  desc.windowed = s.windowed != 0;
+  desc.proc = WindowProc;
+  g_video.window = Win().CreateMainWindow(desc);
+  if (g_video.window == nullptr) {
+    LogPrintf("<= [FAIL] CreateWindowEx failed.\n");
+    return false;
+  }
+  return true;
+}
+
+// Full screen: the first of 32, 24 and 16 bits at which the display offers the frame size. Leaves the
+// depth in the settings; false only when the enumeration itself fails.
+bool SearchMode() {
+  ModuleSettings& s = Settings();
+  static const int32_t kDepths[] = {32, 24, 16};
+  for (size_t i = 0; i < sizeof kDepths / sizeof kDepths[0]; ++i) {
+    s.bitsPerPixel = kDepths[i];
+    bool found = false;
+    const Result r = g_video.display->EnumModes([&](const platform::DisplayModeInfo& mode) {
+      if (mode.width != s.width || mode.height != s.height || mode.depth != s.bitsPerPixel) return true;
+      LogPrintf("Selected mode %dx%dx%d@%d\n", mode.width, mode.height, mode.depth, mode.refreshRate);
+      found = true;
+      return false;
+    });
+    if (Failed(r)) {
+      LogPrintf("<= [FAIL] EnumDisplayModes failed (0x%x)\n", r);
+      return false;
+    }
+    if (found) return true;
+    if (i + 1 < sizeof kDepths / sizeof kDepths[0]) LogPrintf("=> degrading to %d-bits.\n", kDepths[i + 1]);
+  }
+  return true;
+}
+
+bool CreateDisplay() {
+  ModuleSettings& s = Settings();
+  platform::Display& display = *g_video.display;
+  g_video.deviceOpen = false;
+  if (!CreateMainWindow()) return false;
+
+  const Result opened = display.Open();
+  if (opened == win32::E_NOINTERFACE) {
+    LogPrintf("<= [FAIL] QueryInterface failed.\n");
+    return false;
+  }
+  if (Failed(opened)) return false;
+  g_video.deviceOpen = true;
+
+  const bool windowed = s.windowed != 0;
+  if (windowed) {
+    s.bitsPerPixel = display.DesktopDepth(g_video.window);
+  } else if (!SearchMode()) {
+    return false;
+  }
+
+  Result r = display.SetCooperativeLevel(g_video.window, !windowed);
+  if (Failed(r)) {
+    LogPrintf("<= [FAIL] SetCooperativeLevel failed (0x%x).\n", r);
+    return false;
+  }
+  if (!windowed) {
+    r = display.SetDisplayMode(s.width, s.height, s.bitsPerPixel);
+    if (Failed(r)) {
+      LogPrintf("<= [FAIL] SetDisplayMode %dx%dx%dx failed (0x%x).\n", s.width, s.height, s.bitsPerPixel, r);
+      return false;
+    }
+  }
+
+  r = display.CreatePrimarySurface(&g_video.front);
+  if (Failed(r) || !g_video.front) {
+    g_video.front.reset();
+    LogPrintf("CreateSurface (front buffer) failed (0x%x).\n", r);
+    return false;
+  }
+
+  g_video.back = CreateBackSurface(s.width, s.height);
+
+  g_video.presentRect = Win().ClientRectOnScreen(g_video.window);
+
+  if (windowed) {
+    r = display.CreateClipper(g_video.window, *g_video.front);
+    if (Failed(r)) {
+      LogPrintf("<= [FAIL] Unable to create clipper (0x%x)\n", r);
+      return false;
+    }
+  }
+
+  CreateFrameBuffer();
+  UpdatePresentRect();
+  return true;
+}
+
+// Releases back buffer, front buffer and the device, in that order, each only if present.
+void ReleaseDisplay() {
+  g_video.back.reset();
+  g_video.front.reset();
+  if (g_video.deviceOpen && g_video.display != nullptr) g_video.display->Close();
+  g_video.deviceOpen = false;
+}
+
+void DestroyMainWindow() {
+  if (g_video.window != nullptr) Win().DestroyMainWindow(g_video.window);
+  g_video.window = nullptr;
+}
+
+void RestoreDisplayMode() {
+  if (g_video.deviceOpen && g_video.display != nullptr) g_video.display->RestoreDisplayMode();
+}
+
+}  // namespace
+
+bool InitVideo() {
+  InstallBlitters();
+  SetBlendMode(BLEND_ONE, BLEND_ZERO);
+  if (!CheckDirectX5()) {
+    LogPrintf("<= [FATAL] DirectX5+ not detected\n");
+    return false;
+  }
+  LogPrintf("> [OK] DirectX5+ is installed.\n");
+  if (!LoadDirectDraw()) return false;
+  return CreateDisplay();
+}
+
+bool ReInitVideo() {
+  if (g_video.display == nullptr) {
+    // Video never started (or was shut down): there is nothing to rebuild on.
+    return false;
+  }
+  const ModuleSettings& s = Settings();
+  RestoreDisplayMode();
+  ReleaseDisplay();
+  DestroyMainWindow();
+  LogPrintf("=> ReInitVideo %dx%dx%d %d\n", s.width, s.height, s.bitsPerPixel, s.windowed != 0 ? 1 : 0);
+  g_host.videoReinit = true;
+  const bool ok = CreateDisplay();
+  SetKey(KEY_MOUSE_LEFT, 0);
+  SetKey(KEY_MOUSE_RIGHT, 0);
+  SetKey(KEY_MOUSE_MIDDLE, 0);
+  return ok;
+}
+
+void ShutdownVideo() {
+  RestoreDisplayMode();
+  ReleaseDisplay();
+  FreeDirectDraw();
+  DestroyMainWindow();
+}
+
+platform::WindowHandle MainWindow() { return g_video.window; }
+const platform::ScreenRect& PresentRect() { return g_video.presentRect; }
+Bitmap* FrameBuffer() { return g_video.frameBuffer; }
+
+}  // namespace kbz

@@ -1,0 +1,31 @@
+// The display state shared by the display set-up (display.cpp) and the presentation (present.cpp).
+#pragma once
+
+#include <memory>
+
+#include "kebzo/bitmap.h"
+#include "platform/display.h"
+#include "platform/window.h"
+
+namespace kbz {
+
+struct VideoState {
+  platform::Display* display = nullptr;  // the loaded display device (LoadDirectDraw .. FreeDirectDraw)
+  bool deviceOpen = false;               // the device object of the current CreateDisplay
+  std::unique_ptr<platform::Surface> front;
+  std::unique_ptr<platform::Surface> back;
+  platform::WindowHandle window = nullptr;
+  platform::ScreenRect presentRect;
+  Bitmap* frameBuffer = nullptr;  // a record of the bitmap cache; never moves
+  bool classRegistered = false;   // the window class is registered once and never unregistered
+};
+
+extern VideoState g_video;
+
+// The back surface of frame size in the display's depth; null (with its log line) when refused.
+std::unique_ptr<platform::Surface> CreateBackSurface(int32_t width, int32_t height);
+// Gets the frame buffer record from the bitmap cache, gives it a black block of the frame size and makes it
+// the render target.
+void CreateFrameBuffer();
+
+}  // namespace kbz

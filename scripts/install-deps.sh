@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev
   libogg-dev libvorbis-dev
   libfreetype-dev fonts-dejavu-core
+  zlib1g-dev
   libpixman-1-dev libopenal-dev
   xvfb x11-utils x11-apps
   sox vorbis-tools

@@ -1,16 +1,55 @@
-// The image decoder module: decodes PNG, JPEG, BMP, TGA and GIF files into R, G, B, A pixels.
+// The image decoder module: decodes PNG, JPEG, BMP, TGA and GIF (first frame) files into R, G, B, A pixels.
+// Each file is identified and its header checked here first (sizes, completeness), so that the decoding
+// library never allocates by an unchecked size; a file that fails anywhere is a plain false.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "byte_reader.h"
+#include "image_probe.h"
 #include "kebzo/image_decoder.h"
 
 namespace {
 
-constexpr int kMaxDimension = 16384;
+using image_tool::ImageFormat;
+using image_tool::ImageHeader;
+using image_tool::kMaxDimension;
 
+SDL_Surface* Decode(ImageFormat format, SDL_RWops* rw) {
+  switch (format) {
+    case ImageFormat::kPng:
+      return IMG_LoadPNG_RW(rw);
+    case ImageFormat::kJpeg:
+      return IMG_LoadJPG_RW(rw);
+    case ImageFormat::kBmp:
+      return IMG_LoadBMP_RW(rw);
+    case ImageFormat::kGif:
+      return IMG_LoadGIF_RW(rw);  // the first frame
+    case ImageFormat::kTga:
+      return IMG_LoadTGA_RW(rw);
+  }
+  return nullptr;
+}
+
+// Identifies, checks and decodes the file; null on any failure.
+SDL_Surface* OpenAndDecode(const char* path, ImageHeader* header) {
+  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+  if (rw == nullptr) return nullptr;
+  SDL_Surface* surface = nullptr;
+  {
+    auto* reader = new (std::nothrow) image_tool::ByteReader(rw);
+    const bool ok = reader != nullptr && image_tool::ProbeImage(*reader, header);
+    delete reader;
+    if (ok && SDL_RWseek(rw, 0, RW_SEEK_SET) == 0) surface = Decode(header->format, rw);
+  }
+  SDL_RWclose(rw);
+  return surface;
+}
+
+// True when the surface has an alpha channel, a colour key or palette entries that are not opaque.
 bool HasTransparency(SDL_Surface* surface) {
   const SDL_PixelFormat* format = surface->format;
   if (format->Amask != 0) return true;
@@ -22,6 +61,68 @@ bool HasTransparency(SDL_Surface* surface) {
   return false;
 }
 
+// 8-bit palette surfaces: one table look-up per pixel; the colour key's entry becomes fully transparent.
+void ConvertPalette(SDL_Surface* surface, uint8_t* out) {
+  uint8_t table[256][4];
+  for (auto& entry : table) entry[0] = entry[1] = entry[2] = 0, entry[3] = 255;
+  const SDL_Palette* palette = surface->format->palette;
+  for (int i = 0; i < palette->ncolors && i < 256; ++i) {
+    const SDL_Color& c = palette->colors[i];
+    table[i][0] = c.r, table[i][1] = c.g, table[i][2] = c.b, table[i][3] = c.a;
+  }
+  Uint32 key = 0;
+  if (SDL_GetColorKey(surface, &key) == 0 && key < 256) table[key][3] = 0;
+  const size_t width = static_cast<size_t>(surface->w);
+  for (int y = 0; y < surface->h; ++y) {
+    const uint8_t* src = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(surface->pitch) * y;
+    uint8_t* dst = out + width * 4 * static_cast<size_t>(y);
+    for (size_t x = 0; x < width; ++x) std::memcpy(dst + x * 4, table[src[x]], 4);
+  }
+}
+
+// Packed surfaces with a colour key: after conversion, pixels that matched the key get alpha 0.
+void ApplyColorKey(SDL_Surface* surface, Uint32 key, uint8_t* out) {
+  const SDL_PixelFormat* format = surface->format;
+  const int bytes = format->BytesPerPixel;
+  const Uint32 colorMask = ~format->Amask;
+  const size_t width = static_cast<size_t>(surface->w);
+  for (int y = 0; y < surface->h; ++y) {
+    const uint8_t* src = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(surface->pitch) * y;
+    uint8_t* dst = out + width * 4 * static_cast<size_t>(y);
+    for (size_t x = 0; x < width; ++x) {
+      Uint32 value = 0;
+      for (int b = 0; b < bytes; ++b) value |= static_cast<Uint32>(src[x * bytes + b]) << (8 * b);
+      if ((value & colorMask) == (key & colorMask)) dst[x * 4 + 3] = 0;
+    }
+  }
+}
+
+// Writes the surface as packed R, G, B, A bytes into out (width x height x 4).
+bool ConvertToRgba(SDL_Surface* surface, uint8_t* out) {
+  const SDL_PixelFormat* format = surface->format;
+  if (format->palette != nullptr && format->BitsPerPixel == 8) {
+    ConvertPalette(surface, out);
+    return true;
+  }
+  if (format->palette == nullptr) {
+    if (SDL_ConvertPixels(surface->w, surface->h, format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_RGBA32, out, surface->w * 4) != 0)
+      return false;
+    Uint32 key = 0;
+    if (SDL_GetColorKey(surface, &key) == 0) ApplyColorKey(surface, key, out);
+    return true;
+  }
+  // Palettes of fewer bits: let the library expand them.
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  if (rgba == nullptr) return false;
+  const size_t rowBytes = static_cast<size_t>(surface->w) * 4;
+  for (int y = 0; y < rgba->h; ++y)
+    std::memcpy(out + rowBytes * static_cast<size_t>(y),
+                static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(rgba->pitch) * y, rowBytes);
+  SDL_FreeSurface(rgba);
+  return true;
+}
+
 void ReleaseImage(DecodedImage* image) {
   if (image == nullptr) return;
   std::free(image->pixels);
@@ -30,35 +131,34 @@ void ReleaseImage(DecodedImage* image) {
 
 bool LoadImage(DecodedImage* image, const char* path) {
   if (image == nullptr || path == nullptr) return false;
-  SDL_Surface* source = IMG_Load(path);
-  if (source == nullptr) return false;
-  const int width = source->w;
-  const int height = source->h;
-  if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension) {
-    SDL_FreeSurface(source);
+  ImageHeader header;
+  SDL_Surface* surface = OpenAndDecode(path, &header);
+  if (surface == nullptr) return false;
+  const int width = surface->w;
+  const int height = surface->h;
+  bool ok = width >= 1 && height >= 1 && width <= kMaxDimension && height <= kMaxDimension;
+  uint8_t* pixels = nullptr;
+  if (ok) {
+    pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
+    ok = pixels != nullptr;
+  }
+  bool alpha = false;
+  if (ok) {
+    alpha = HasTransparency(surface);
+    const bool mustLock = SDL_MUSTLOCK(surface);
+    ok = !mustLock || SDL_LockSurface(surface) == 0;
+    if (ok) {
+      ok = ConvertToRgba(surface, pixels);
+      if (mustLock) SDL_UnlockSurface(surface);
+    }
+  }
+  SDL_FreeSurface(surface);
+  if (!ok) {
+    std::free(pixels);
     return false;
   }
-  const int bits = source->format->BitsPerPixel;
-  const bool alpha = HasTransparency(source);
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(source);
-  if (rgba == nullptr) return false;
-  const size_t rowBytes = static_cast<size_t>(width) * 4;
-  auto* pixels = static_cast<uint8_t*>(std::malloc(rowBytes * static_cast<size_t>(height)));
-  if (pixels == nullptr) {
-    SDL_FreeSurface(rgba);
-    return false;
-  }
-  const bool mustLock = SDL_MUSTLOCK(rgba);
-  if (mustLock) SDL_LockSurface(rgba);
-  for (int y = 0; y < height; ++y)
-    std::memcpy(pixels + rowBytes * static_cast<size_t>(y),
-                static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(rgba->pitch) * static_cast<size_t>(y),
-                rowBytes);
-  if (mustLock) SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
   std::memset(image, 0, sizeof *image);
-  image->bitsPerPixel = bits;
+  image->bitsPerPixel = header.bitsPerPixel;
   image->width = width;
   image->height = height;
   image->flags = alpha ? DECODED_HAS_ALPHA : 0;

@@ -1,0 +1,25 @@
+// Identifies an image file by its content and checks its header and structure before anything is decoded.
+#pragma once
+
+#include "byte_reader.h"
+
+namespace image_tool {
+
+// The largest width or height the decoder accepts.
+constexpr int kMaxDimension = 16384;
+
+enum class ImageFormat { kPng, kJpeg, kBmp, kGif, kTga };
+
+struct ImageHeader {
+  ImageFormat format = ImageFormat::kPng;
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;  // of the source file: bit depth times channels, or the palette index size
+};
+
+// Reads the file from its start. False for an unknown format, a width or height outside 1..kMaxDimension,
+// a malformed header, or data that ends before the image it announces is complete. Never allocates by what
+// the file claims.
+bool ProbeImage(ByteReader& in, ImageHeader* header);
+
+}  // namespace image_tool

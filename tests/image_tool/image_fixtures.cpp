@@ -1,0 +1,216 @@
+// Byte-level builders for GIF, TGA and BMP fixtures, and the decoder module opened from the build.
+#include "image_tool/image_fixtures.h"
+
+#include <dlfcn.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "support/run_host.h"
+
+namespace kbz::test {
+
+const ImageDecoder* Decoder() {
+  static const ImageDecoder* decoder = [] {
+    const std::string path = BinDir() + "/image_tool.dll";
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return static_cast<const ImageDecoder*>(nullptr);
+    auto entry = reinterpret_cast<U_GetInterfaceFn>(dlsym(library, "U_GetInterface"));
+    return entry != nullptr ? static_cast<const ImageDecoder*>(entry()) : nullptr;
+  }();
+  return decoder;
+}
+
+Decoded::~Decoded() {
+  if (ok) Decoder()->U_ReleaseImage(&image);
+}
+
+Rgba Decoded::Pixels() const {
+  if (!ok || image.pixels == nullptr) return {};
+  return Rgba(image.pixels, image.pixels + static_cast<size_t>(image.width) * image.height * 4);
+}
+
+void Load(const std::string& path, Decoded* out) {
+  std::memset(&out->image, 0x5A, sizeof out->image);  // poison: a success must fill every field
+  out->image.pixels = nullptr;
+  out->ok = Decoder()->U_LoadImage(&out->image, path.c_str());
+}
+
+namespace {
+
+void PutU16LE(std::string& out, unsigned value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void PutU32LE(std::string& out, uint32_t value) {
+  PutU16LE(out, value & 0xFFFF);
+  PutU16LE(out, value >> 16);
+}
+
+// LZW data that never grows its code width: literal codes only, with a clear code often enough.
+std::string LzwLiterals(const std::vector<uint8_t>& indices, int minCodeSize) {
+  const unsigned clear = 1u << minCodeSize;
+  const int width = minCodeSize + 1;
+  std::string out;
+  uint32_t accumulator = 0;
+  int bits = 0;
+  auto put = [&](unsigned code) {
+    accumulator |= code << bits;
+    bits += width;
+    while (bits >= 8) {
+      out.push_back(static_cast<char>(accumulator & 0xFF));
+      accumulator >>= 8;
+      bits -= 8;
+    }
+  };
+  put(clear);
+  unsigned sinceClear = 0;
+  for (uint8_t index : indices) {
+    if (sinceClear == clear - 2) {
+      put(clear);
+      sinceClear = 0;
+    }
+    put(index);
+    ++sinceClear;
+  }
+  put(clear + 1);
+  if (bits > 0) out.push_back(static_cast<char>(accumulator & 0xFF));
+  return out;
+}
+
+}  // namespace
+
+std::string GifBytes(const GifSpec& spec) {
+  std::string out = "GIF89a";
+  PutU16LE(out, spec.screenWidth < 0 ? spec.width : spec.screenWidth);
+  PutU16LE(out, spec.screenHeight < 0 ? spec.height : spec.screenHeight);
+  out.push_back(static_cast<char>(0x80 | (spec.bits - 1) << 4 | (spec.bits - 1)));
+  out.push_back(0);  // background
+  out.push_back(0);  // aspect
+  std::vector<uint8_t> palette = spec.palette;
+  palette.resize(3u << spec.bits, 0);
+  out.append(palette.begin(), palette.end());
+  if (spec.transparentIndex >= 0) {
+    out += "\x21\xF9\x04\x01";
+    PutU16LE(out, 0);
+    out.push_back(static_cast<char>(spec.transparentIndex));
+    out.push_back(0);
+  }
+  auto image = [&](const std::vector<uint8_t>& indices) {
+    out.push_back(0x2C);
+    PutU16LE(out, 0);
+    PutU16LE(out, 0);
+    PutU16LE(out, spec.width);
+    PutU16LE(out, spec.height);
+    out.push_back(0);
+    const int minCodeSize = spec.bits < 2 ? 2 : spec.bits;
+    out.push_back(static_cast<char>(minCodeSize));
+    const std::string data = LzwLiterals(indices, minCodeSize);
+    for (size_t at = 0; at < data.size(); at += 255) {
+      const size_t n = data.size() - at < 255 ? data.size() - at : 255;
+      out.push_back(static_cast<char>(n));
+      out.append(data, at, n);
+    }
+    out.push_back(0);
+  };
+  image(spec.indices);
+  if (!spec.secondFrame.empty()) image(spec.secondFrame);
+  out.push_back(0x3B);
+  return out;
+}
+
+std::string TgaBytes(const TgaSpec& spec) {
+  const size_t pixelBytes = static_cast<size_t>((spec.depth + 7) / 8);
+  std::string out;
+  out.push_back(0);                       // no image id
+  out.push_back(spec.type == 1 ? 1 : 0);  // colour map present
+  out.push_back(static_cast<char>(spec.type | (spec.runLength ? 8 : 0)));
+  PutU16LE(out, 0);  // first map entry
+  PutU16LE(out, static_cast<unsigned>(spec.colorMap.size() / 3));
+  out.push_back(spec.type == 1 ? 24 : 0);
+  PutU16LE(out, 0);
+  PutU16LE(out, 0);
+  PutU16LE(out, spec.width);
+  PutU16LE(out, spec.height);
+  out.push_back(static_cast<char>(spec.depth));
+  const int alphaBits = spec.depth == 32 ? 8 : 0;
+  out.push_back(static_cast<char>(alphaBits | (spec.topDown ? 0x20 : 0)));
+  out.append(spec.colorMap.begin(), spec.colorMap.end());
+
+  // Rows in file order.
+  std::vector<uint8_t> ordered;
+  const size_t rowBytes = pixelBytes * static_cast<size_t>(spec.width);
+  for (int r = 0; r < spec.height; ++r) {
+    const int y = spec.topDown ? r : spec.height - 1 - r;
+    const auto row = spec.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<size_t>(y));
+    ordered.insert(ordered.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+  }
+  if (!spec.runLength) {
+    out.append(ordered.begin(), ordered.end());
+    return out;
+  }
+  // Runs of equal pixels, other pixels as raw packets of one; packets stay within a row.
+  for (int r = 0; r < spec.height; ++r) {
+    const uint8_t* row = ordered.data() + rowBytes * static_cast<size_t>(r);
+    int x = 0;
+    while (x < spec.width) {
+      int run = 1;
+      while (x + run < spec.width && run < 128 &&
+             std::memcmp(row + pixelBytes * static_cast<size_t>(x), row + pixelBytes * static_cast<size_t>(x + run),
+                         pixelBytes) == 0)
+        ++run;
+      out.push_back(static_cast<char>(run > 1 ? 0x80 | (run - 1) : 0));
+      out.append(reinterpret_cast<const char*>(row + pixelBytes * static_cast<size_t>(x)), pixelBytes);
+      x += run;
+    }
+  }
+  return out;
+}
+
+std::string Bmp24Bytes(int width, int height, const Rgba& rgba) {
+  const int rows = std::abs(height);
+  const uint32_t stride = static_cast<uint32_t>((width * 3 + 3) / 4 * 4);
+  std::string out = "BM";
+  PutU32LE(out, 54 + stride * static_cast<uint32_t>(rows));
+  PutU32LE(out, 0);
+  PutU32LE(out, 54);
+  PutU32LE(out, 40);
+  PutU32LE(out, static_cast<uint32_t>(width));
+  PutU32LE(out, static_cast<uint32_t>(height));
+  PutU16LE(out, 1);
+  PutU16LE(out, 24);
+  PutU32LE(out, 0);
+  PutU32LE(out, stride * static_cast<uint32_t>(rows));
+  PutU32LE(out, 2835);
+  PutU32LE(out, 2835);
+  PutU32LE(out, 0);
+  PutU32LE(out, 0);
+  for (int r = 0; r < rows; ++r) {
+    const int y = height < 0 ? r : rows - 1 - r;
+    std::string row;
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
+      row.push_back(static_cast<char>(p[2]));
+      row.push_back(static_cast<char>(p[1]));
+      row.push_back(static_cast<char>(p[0]));
+    }
+    row.resize(stride, '\0');
+    out += row;
+  }
+  return out;
+}
+
+void PutU32BE(std::string& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+void FixPngChunkCrc(std::string& bytes, size_t offset) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset;
+  const uint32_t length = static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+  const uLong crc = crc32(0L, p + 4, length + 4);
+  PutU32BE(bytes, offset + 8 + length, static_cast<uint32_t>(crc));
+}
+
+}  // namespace kbz::test

@@ -1,0 +1,64 @@
+// Image files built byte by byte for the decoder tests, and access to the built decoder module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kebzo/image_decoder.h"
+
+namespace kbz::test {
+
+using Rgba = std::vector<uint8_t>;  // width x height x 4 bytes, R, G, B, A, rows top first
+
+// The image_tool.dll of the build, opened once per process.
+const ImageDecoder* Decoder();
+
+// A decoded image that is handed back to the decoder when it goes out of scope.
+struct Decoded {
+  bool ok = false;
+  DecodedImage image{};
+  Decoded() = default;
+  Decoded(const Decoded&) = delete;
+  Decoded& operator=(const Decoded&) = delete;
+  ~Decoded();
+  Rgba Pixels() const;  // a copy of the pixel bytes; empty when not ok
+};
+void Load(const std::string& path, Decoded* out);
+
+// GIF89a with one image at the top-left; bits = palette index size (1..8), palette = 3 << bits bytes.
+struct GifSpec {
+  int width = 0;
+  int height = 0;
+  int bits = 2;
+  std::vector<uint8_t> palette;      // R, G, B triples
+  std::vector<uint8_t> indices;      // width x height
+  std::vector<uint8_t> secondFrame;  // when not empty: a second image of the same size follows
+  int transparentIndex = -1;         // -1: no graphic control extension
+  int screenWidth = -1;              // -1: the image's size
+  int screenHeight = -1;
+};
+std::string GifBytes(const GifSpec& spec);
+
+// TGA: type 1 (colour-mapped, 8-bit indices, 24-bit map), 2 (true colour) or 3 (grey); runLength adds 8.
+struct TgaSpec {
+  int type = 2;
+  bool runLength = false;
+  int depth = 24;
+  bool topDown = false;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;    // rows top first, file pixel order (B, G, R[, A]) or indices/grey
+  std::vector<uint8_t> colorMap;  // type 1: B, G, R triples
+};
+std::string TgaBytes(const TgaSpec& spec);
+
+// An uncompressed 24-bit BMP with a 40-byte header; negative height means rows stored top first.
+std::string Bmp24Bytes(int width, int height, const Rgba& rgba);
+
+// Big-endian 32-bit value at offset of a byte string (PNG fields).
+void PutU32BE(std::string& bytes, size_t offset, uint32_t value);
+// Recomputes the CRC of the PNG chunk whose length field starts at offset.
+void FixPngChunkCrc(std::string& bytes, size_t offset);
+
+}  // namespace kbz::test

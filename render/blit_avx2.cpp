@@ -49,6 +49,13 @@ struct Avx2 {
   static T AddSatU8(T a, T b) { return _mm256_adds_epu8(a, b); }
   static T CmpGt32(T a, T b) { return _mm256_cmpgt_epi32(a, b); }
 
+  // The alpha byte of each pixel in the high byte of both 16-bit halves.
+  static T AlphaHigh16(T v) {
+    const T spread = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15,  //
+                                      -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
+    return _mm256_shuffle_epi8(v, spread);
+  }
+
   static bool AllZero(T v) { return _mm256_testz_si256(v, v) != 0; }
   static bool AllOnes(T v) { return _mm256_movemask_epi8(v) == -1; }
 };

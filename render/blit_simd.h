@@ -51,30 +51,27 @@ struct SimdKernels {
     }
   }
 
-  // (S_a x a) >> 8 in the low half of each pixel, 0 in the high half.
-  static T AlphaFactors(T s, T a) { return V::template Srl32<8>(V::MulLo16(V::template Srl32<24>(s), a)); }
-
-  // Both halves of each pixel from the low half.
-  static T BothHalves(T k) { return V::Or(k, V::template Sll32<16>(k)); }
+  // k = (S_a x a) >> 8 in both halves of each pixel, as the high half of (S_a << 8) x a; a16 holds a in both
+  // halves.
+  static T AlphaFactors(T s, T a16) { return V::MulHiU16(V::AlphaHigh16(s), a16); }
 
   // D_c + floor((S_c - D_c) x k / 256) on the colour channels, which equals (S_c x k + D_c x (256 - k)) >> 8.
-  // The difference is scaled by 128 and the factor by 2 so that one signed high multiply does it.
-  // k2 holds 2k in the low half of each pixel and 0 in the high half.
-  static T BlendVector(T s, T d, T k2, T lowBytes) {
-    const T k2rb = BothHalves(k2);
+  // The difference is scaled by 128 and the factor by 2 so that one signed high multiply does it. k2rb holds
+  // 2k in both halves of each pixel, k2ga only in the low half (0 for the alpha lane).
+  static T BlendVector(T s, T d, T k2rb, T k2ga, T lowBytes) {
     const T srb = V::And(s, lowBytes);
     const T drb = V::And(d, lowBytes);
     const T sga = V::template Srl16<8>(s);
     const T dga = V::template Srl16<8>(d);
     const T rb = V::Add16(drb, V::MulHi16(V::template Sll16<7>(V::Sub16(srb, drb)), k2rb));
-    const T ga = V::Add16(dga, V::MulHi16(V::template Sll16<7>(V::Sub16(sga, dga)), k2));
+    const T ga = V::Add16(dga, V::MulHi16(V::template Sll16<7>(V::Sub16(sga, dga)), k2ga));
     return V::Or(rb, V::template Sll16<8>(ga));
   }
 
-  // D_c + (S_c x k) >> 8, saturating, on the colour channels; k as in BlendVector but not doubled.
-  static T AddScaledVector(T s, T d, T k, T highBytes) {
-    const T rb = V::MulHiU16(V::template Sll16<8>(s), BothHalves(k));
-    const T ga = V::MulHiU16(V::And(s, highBytes), k);
+  // D_c + (S_c x k) >> 8, saturating, on the colour channels; krb and kga as in BlendVector but not doubled.
+  static T AddScaledVector(T s, T d, T krb, T kga, T highBytes) {
+    const T rb = V::MulHiU16(V::template Sll16<8>(s), krb);
+    const T ga = V::MulHiU16(V::And(s, highBytes), kga);
     return V::AddSatU8(d, V::Or(rb, V::template Sll16<8>(ga)));
   }
 
@@ -99,46 +96,54 @@ struct SimdKernels {
   }
 
   static void AddScaled(const BlitJob& job, uint32_t k) {
-    const T kv = V::Splat(k);
+    const T krb = V::Splat(k | k << 16);
+    const T kga = V::Splat(k);
     const T highBytes = V::Splat(0xFF00FF00u);
     EachRow(
         job,
-        [&](const uint32_t* s, uint32_t* d) { V::Store(d, AddScaledVector(V::Load(s), V::Load(d), kv, highBytes)); },
+        [&](const uint32_t* s, uint32_t* d) {
+          V::Store(d, AddScaledVector(V::Load(s), V::Load(d), krb, kga, highBytes));
+        },
         [k](uint32_t s, uint32_t d) { return AddScaledPixel(s, d, k); });
   }
 
   static void AddAlpha(const BlitJob& job, uint32_t a) {
-    const T av = V::Splat(a);
+    const T a16 = V::Splat(a | a << 16);
+    const T lowHalf = V::Splat(0x0000FFFFu);
     const T highBytes = V::Splat(0xFF00FF00u);
     EachRow(
         job,
         [&](const uint32_t* sp, uint32_t* dp) {
           const T s = V::Load(sp);
-          const T k = AlphaFactors(s, av);
+          const T k = AlphaFactors(s, a16);
           if (V::AllZero(k)) return;  // nothing to add anywhere in this vector
-          V::Store(dp, AddScaledVector(s, V::Load(dp), k, highBytes));
+          V::Store(dp, AddScaledVector(s, V::Load(dp), k, V::And(k, lowHalf), highBytes));
         },
         [a](uint32_t s, uint32_t d) { return AddScaledPixel(s, d, AlphaFactor(s, a)); });
   }
 
   static void Blend(const BlitJob& job, uint32_t k) {
-    const T k2 = V::Splat(2 * k);
+    const T k2rb = V::Splat(2 * k | 2 * k << 16);
+    const T k2ga = V::Splat(2 * k);
     const T lowBytes = V::Splat(0x00FF00FFu);
     EachRow(
-        job, [&](const uint32_t* s, uint32_t* d) { V::Store(d, BlendVector(V::Load(s), V::Load(d), k2, lowBytes)); },
+        job,
+        [&](const uint32_t* s, uint32_t* d) { V::Store(d, BlendVector(V::Load(s), V::Load(d), k2rb, k2ga, lowBytes)); },
         [k](uint32_t s, uint32_t d) { return BlendPixel(s, d, k); });
   }
 
   static void BlendAlpha(const BlitJob& job, uint32_t a) {
-    const T av = V::Splat(a);
+    const T a16 = V::Splat(a | a << 16);
+    const T lowHalf = V::Splat(0x0000FFFFu);
     const T lowBytes = V::Splat(0x00FF00FFu);
     EachRow(
         job,
         [&](const uint32_t* sp, uint32_t* dp) {
           const T s = V::Load(sp);
-          const T k = AlphaFactors(s, av);
+          const T k = AlphaFactors(s, a16);
           if (V::AllZero(k)) return;  // k = 0 keeps the destination exactly
-          V::Store(dp, BlendVector(s, V::Load(dp), V::Add16(k, k), lowBytes));
+          const T k2 = V::Add16(k, k);
+          V::Store(dp, BlendVector(s, V::Load(dp), k2, V::And(k2, lowHalf), lowBytes));
         },
         [a](uint32_t s, uint32_t d) { return BlendPixel(s, d, AlphaFactor(s, a)); });
   }

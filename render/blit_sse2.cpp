@@ -47,6 +47,12 @@ struct Sse2 {
   static T AddSatU8(T a, T b) { return _mm_adds_epu8(a, b); }
   static T CmpGt32(T a, T b) { return _mm_cmpgt_epi32(a, b); }
 
+  // The alpha byte of each pixel in the high byte of both 16-bit halves.
+  static T AlphaHigh16(T v) {
+    const T alpha = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm_or_si128(alpha, _mm_srli_epi32(alpha, 16));
+  }
+
   static bool AllZero(T v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
   static bool AllOnes(T v) { return _mm_movemask_epi8(v) == 0xFFFF; }
 };

@@ -17,9 +17,9 @@
 #define MINIMAP_W 128
 #define MINIMAP_H 96
 #define PANEL_X 8 /* the wrapped help text, bottom left */
-#define PANEL_Y 356
+#define PANEL_Y 340
 #define PANEL_W 300
-#define PANEL_H 80
+#define PANEL_H 96
 
 #define GEM_COUNT 12
 #define ROCK_COUNT 9
@@ -62,7 +62,8 @@ typedef struct Assets {
   Bitmap* ship;     /* sheet of 8 headings, per-pixel alpha */
   Bitmap* rock;     /* binary alpha */
   Bitmap* gem;      /* the "kan" animation */
-  Bitmap* spark[2]; /* additive particle pictures */
+  Bitmap* spark[2]; /* additive particle pictures, per-pixel alpha */
+  Bitmap* glow;     /* opaque glow fading to black, for plain addition */
   Bitmap* minimap;  /* a blank bitmap used as render target */
   Font* hud;        /* binary font: score, help, buttons (also the console's font, cached first) */
   Font* title;      /* text font over an image: title, floating texts */

@@ -53,6 +53,12 @@ static void Sprites(void) {
     const Rock* r = &d->rocks[i];
     k->DrawBitmap(d->a.rock, SX(r->x) - d->a.rock->width / 2, SY(r->y) - d->a.rock->height / 2);
   }
+  /* The engine glows while it thrusts: plain addition, black adds nothing. */
+  if (d->thrusting) {
+    k->SetBlendMode(BLEND_ONE, BLEND_ONE);
+    k->DrawBitmap(d->a.glow, SX(d->shipX) - d->a.glow->width / 2, SY(d->shipY) - d->a.glow->height / 2);
+    k->SetBlendMode(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
+  }
   /* The ship: one cell of the sheet, blinking while it recovers from a hit. */
   if (d->hitCooldown <= 0.0f || ((int)(d->hitCooldown * 20.0f) & 1) == 0) {
     const int left = d->heading * SHIP_FRAME;
@@ -180,11 +186,12 @@ static void Buttons(void) {
     k->SetTextLayout(TEXT_CENTER, 0);
     k->PrintText(d->a.hud, b->x + b->w / 2, b->y + (b->h - d->a.hud->lineHeight) / 2, "%s", b->label);
   }
-  /* A glow under the hovered button: plain addition of the spark. */
+  /* A glow over the hovered button: plain addition of an opaque picture that fades to black. */
   if (d->hover >= 0) {
     const Button* b = &d->buttons[d->hover];
+    Bitmap* glow = d->a.glow;
     k->SetBlendMode(BLEND_ONE, BLEND_ONE);
-    k->DrawBitmap(d->a.spark[1], b->x + b->w / 2 - d->a.spark[1]->width / 2, b->y - d->a.spark[1]->height / 2);
+    k->DrawBitmap(glow, b->x + b->w / 2 - glow->width / 2, b->y + b->h / 2 - glow->height / 2);
   }
 }
 
@@ -196,4 +203,7 @@ void Draw_Frame(void) {
   Hud();
   HelpPanel();
   Buttons();
+  /* The host's frame-rate overlay prints with whatever text layout is current and does not set one: leave
+     the plain layout, or its digits would be centred on the screen's left edge. */
+  g_demo.kbz->SetTextLayout(0, 0);
 }

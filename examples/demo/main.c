@@ -23,6 +23,7 @@ static void Init(void) {
   d->a.gem = d->kbz->CacheBitmap("data/gem.kan");
   d->a.spark[0] = d->kbz->CacheBitmap("data/spark_gold.png");
   d->a.spark[1] = d->kbz->CacheBitmap("data/spark_blue.png");
+  d->a.glow = d->kbz->CacheBitmap("data/glow.png");
   d->a.minimap = d->kbz->CreateBlankBitmap("demo:minimap", MINIMAP_W, MINIMAP_H);
 
   Game_Init();

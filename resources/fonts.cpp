@@ -14,9 +14,6 @@ namespace kbz {
 
 namespace {
 
-// Handed out when the font table is full; every glyph empty.
-Font g_overflowFont;
-
 // Frees what the loaders allocated for the glyphs and the description and clears the record, keeping its
 // name: a failed font is a name and zeros.
 void ClearFontKeepingName(Font* font) {
@@ -284,11 +281,9 @@ bool LoadTextFont(Font* font, const char* path) {
 
 Font* CacheFont(const char* path) {
   if (Font* found = FindRecord(g_cache.fonts, g_cache.fontCount, path)) return found;
-  Font* font = TakeSlot(g_cache.fonts, &g_cache.fontCount, kMaxFonts);
-  if (font == nullptr) {
-    LogPrintf("WARN: font table full, '%s' not cached\n", path != nullptr ? path : "(null)");
-    return &g_overflowFont;
-  }
+  const int32_t count = g_cache.fontCount;
+  Font* font = TakeSlotOrEmpty(g_cache.fonts, &g_cache.fontCount, kMaxFonts, "font", path);
+  if (g_cache.fontCount == count) return font;  // the table is full: the shared empty font, nothing loaded
   std::memset(static_cast<void*>(font), 0, sizeof *font);
   font->name = CopyName(path);
   LogPrintf("..caching font '%s' ", path != nullptr ? path : "(null)");

@@ -294,7 +294,7 @@ TEST_F(FontLoaderTest, AFullFontTableHandsOutAnEmptyFont) {
   for (int i = 0; i < kMaxFonts; ++i) Cache(dir_.File("n" + std::to_string(i) + ".kft"), &log);
   Font* extra = Cache(dir_.File("extra.kft"), &log);
   ASSERT_NE(extra, nullptr);
-  EXPECT_EQ(log, "WARN: font table full, '" + dir_.File("extra.kft") + "' not cached\n");
+  EXPECT_EQ(log, "WARN: font cache full, '" + dir_.File("extra.kft") + "' not cached\n");
   EXPECT_EQ(g_cache.fontCount, kMaxFonts);
   EXPECT_EQ(extra->glyphs['A'].bitmap.pixels, nullptr);
   EXPECT_EQ(extra->glyphs['A'].advance, 0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 
 namespace kbz::tools {
 
@@ -26,11 +27,34 @@ void PutI32(std::string& out, int32_t value) {
 GlyphCell CellOf(const RasterGlyph& glyph) {
   GlyphCell cell;
   if (!glyph.present) return cell;
-  cell.x0 = std::min(0, glyph.left);
-  const int x1 = std::max(glyph.advance - 1, glyph.left + glyph.width);
-  cell.width = std::max(0, x1 - cell.x0);
-  cell.step = cell.width + 1;
+  cell.step = std::max({glyph.advance, glyph.width + 1, 1});
+  cell.width = cell.step - 1;
+  // The bitmap [offsetX, offsetX + width) must cover the ink [left, left + width of ink); prefer 0.
+  cell.offsetX = std::clamp(0, glyph.left + glyph.width - cell.width, glyph.left);
+  cell.binaryInk = glyph.left - cell.offsetX;
+  cell.imageInk = std::clamp(glyph.left, 0, cell.step - glyph.width);
   return cell;
+}
+
+void FitInkToAdvances(RasterFont* font) {
+  for (RasterGlyph& glyph : font->glyphs) {
+    if (!glyph.present || glyph.width < 2 || glyph.rows == 0 || glyph.width != glyph.advance) continue;
+    uint64_t leftSum = 0, rightSum = 0;
+    for (int y = 0; y < glyph.rows; ++y) {
+      leftSum += glyph.coverage[static_cast<size_t>(y) * glyph.width];
+      rightSum += glyph.coverage[static_cast<size_t>(y) * glyph.width + glyph.width - 1];
+    }
+    const bool dropLeft = leftSum < rightSum;
+    std::vector<uint8_t> kept;
+    kept.reserve(static_cast<size_t>(glyph.width - 1) * glyph.rows);
+    for (int y = 0; y < glyph.rows; ++y) {
+      const auto row = glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width;
+      kept.insert(kept.end(), row + (dropLeft ? 1 : 0), row + glyph.width - (dropLeft ? 0 : 1));
+    }
+    glyph.coverage.swap(kept);
+    glyph.width -= 1;
+    if (dropLeft) glyph.left += 1;
+  }
 }
 
 int GlyphAreaRows(const RasterFont& font) { return std::max(1, font.ascent + font.descent); }
@@ -56,8 +80,9 @@ std::string EncodeKft(const RasterFont& font, const std::string& description, st
     const int width = inRange ? cell.width : 0;
     const int height = inRange && width > 0 ? glyph.rows : 0;
     const int offsetY = height > 0 ? font.ascent - glyph.top : 0;
-    const int offsetX = inRange ? cell.x0 : 0;
-    if (width > 0xFFFF || height > 0xFFFF || offsetY < SHRT_MIN || offsetY > SHRT_MAX || offsetX < SHRT_MIN) {
+    const int offsetX = height > 0 ? cell.offsetX : 0;
+    if (width > 0xFFFF || height > 0xFFFF || offsetY < SHRT_MIN || offsetY > SHRT_MAX || offsetX < SHRT_MIN ||
+        offsetX > SHRT_MAX) {
       *error = "glyph " + std::to_string(code) + " is too large for the binary format";
       return {};
     }
@@ -68,7 +93,7 @@ std::string EncodeKft(const RasterFont& font, const std::string& description, st
     PutU16(out, static_cast<unsigned>(height));
     if (width == 0 || height == 0) continue;
     // Pixels B, G, R, A: white, with the ink placed at its bearing inside the cell.
-    const int inkX = glyph.left - cell.x0;
+    const int inkX = cell.binaryInk;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         const int gx = x - inkX;
@@ -109,7 +134,7 @@ bool BuildFontImage(const RasterFont& font, std::vector<uint8_t>* rgba, int* wid
       const int y = font.ascent - glyph.top + gy;
       if (y < 0 || y >= area) continue;  // cannot happen: ascent and descent cover every glyph
       for (int gx = 0; gx < glyph.width; ++gx) {
-        const int column = x + glyph.left - cell.x0 + gx;
+        const int column = x + cell.imageInk + gx;
         (*rgba)[stride * y + static_cast<size_t>(column) * 4 + 3] =
             glyph.coverage[static_cast<size_t>(gy) * glyph.width + gx];
       }

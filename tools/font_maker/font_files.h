@@ -9,15 +9,25 @@
 
 namespace kbz::tools {
 
-// Where a glyph sits in its cell. The engine steps the pen by width + 1 after a binary glyph and by the cell
-// width after an image glyph, so a cell spans the glyph's advance (less the loader's extra column) and widens
-// only for ink that overhangs it; both formats then space text the same way.
+// Where a glyph sits. The engine steps the pen by width + 1 after a binary glyph and by the cell width after an
+// image glyph, so both formats get the same step: the glyph's advance, widened only when the ink is as wide as
+// the advance (the binary bitmap is one column narrower than the step). The binary glyph keeps the ink exactly
+// where the font puts it, moving its bitmap with offsetX; an image cell has no offset, so ink that overhangs
+// the cell is moved inside it.
 struct GlyphCell {
-  int x0 = 0;     // the cell's left edge relative to the pen (0, or negative for ink left of the pen)
-  int width = 0;  // binary glyph width; the pen step is width + 1
-  int step = 0;   // pen step of both formats; 0 for a code without glyph (its image cell is empty)
+  int step = 0;       // pen step of both formats; 0 for a code without glyph (its image cell is empty)
+  int width = 0;      // binary glyph width: step - 1
+  int offsetX = 0;    // binary: the bitmap's left edge relative to the pen
+  int binaryInk = 0;  // binary: the ink's first column inside the bitmap
+  int imageInk = 0;   // image: the ink's first column inside the cell
 };
 GlyphCell CellOf(const RasterGlyph& glyph);
+
+// Ink exactly as wide as its advance would need one more column than the binary format's step gives, so that
+// glyph's step would grow by one (digits of uneven widths, a monospaced font no longer monospaced). For such
+// glyphs the weaker of the two edge columns (the one with less coverage, usually faint anti-aliasing) is dropped
+// instead. Wider ink, a real overhang, is kept whole and widens the step.
+void FitInkToAdvances(RasterFont* font);
 
 // Rows of glyph area (ascent + descent); the font image adds its marker row below, and both formats step
 // lines by that image height.

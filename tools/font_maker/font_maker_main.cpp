@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!RasteriseFont(fontPath, static_cast<int>(size), static_cast<int>(first), static_cast<int>(last), &font, &error))
     return Fail(error);
+  FitInkToAdvances(&font);
 
   if (!kftPath.empty()) {
     std::string description = title;

@@ -1,8 +1,75 @@
-// The SDL2 sound (placeholder until its implementation lands).
+// The SDL2 sound device: the software mixer run in SDL's audio callback on the default output device. The
+// backend initialises only SDL's video subsystem, so this device brings up SDL's audio subsystem itself.
+#include <SDL.h>
+
+#include <algorithm>
+
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sound_mixer.h"
 
 namespace kbz::platform {
 
-std::unique_ptr<SoundDevice> CreateSdlSoundDevice(SdlContext&) { return nullptr; }
+using win32::Result;
+
+namespace {
+
+class SdlSoundDevice : public SoftwareSoundDevice {
+ public:
+  explicit SdlSoundDevice(SdlContext& context) : period_(std::clamp(context.options.audioPeriodFrames, 64, 8192)) {
+    SetWriteLead(static_cast<uint32_t>(period_));
+  }
+  ~SdlSoundDevice() override { Close(); }
+
+ protected:
+  Result OpenOutputDevice() override {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return win32::DSERR_NODRIVER;
+    audioInit_ = true;
+    return win32::S_OK;
+  }
+
+  Result StartOutput(int32_t rate) override {
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(period_);
+    want.callback = &SdlSoundDevice::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware takes, so the mix runs at the rate asked for.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) return SDL_GetNumAudioDevices(0) == 0 ? win32::DSERR_NODRIVER : win32::DSERR_ALLOCATED;
+    SetWriteLead(std::max<uint32_t>(have.samples, 1));
+    SDL_PauseAudioDevice(device_, 0);
+    return win32::S_OK;
+  }
+
+  void StopOutput() override {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a running callback
+    device_ = 0;
+  }
+
+  void CloseOutputDevice() override {
+    if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioInit_ = false;
+  }
+
+ private:
+  static void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
+    auto* self = static_cast<SdlSoundDevice*>(userdata);
+    if (len <= 0) return;
+    self->Render(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / 4);
+  }
+
+  int period_;
+  SDL_AudioDeviceID device_ = 0;
+  bool audioInit_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundDevice> CreateSdlSoundDevice(SdlContext& context) {
+  return std::make_unique<SdlSoundDevice>(context);
+}
 
 }  // namespace kbz::platform

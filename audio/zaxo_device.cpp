@@ -1,0 +1,325 @@
+// The output side of the mixer: start and stop, the channel buffers, the feeding thread, the update pass with
+// its fades and refills, and the application's loss and regain of the focus.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/zaxo_internal.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+
+namespace kbz::zaxo {
+
+namespace {
+
+struct ErrorText {
+  uint32_t code;
+  const char* text;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {win32::DSERR_UNSUPPORTED, "Function not supported"},
+    {win32::DSERR_NOINTERFACE, "Unsupported interface\n-- Is DirectX 5.0 or later installed?"},
+    {win32::DSERR_OUTOFMEMORY, "Out of memory"},
+    {win32::DSERR_INVALIDPARAM, "Invalid parameter"},
+    {win32::DSERR_ALLOCATED, "Audio device in use"},
+    {win32::DSERR_CONTROLUNAVAIL, "Control requested is not available"},
+    {win32::DSERR_INVALIDCALL, "Invalid call for the current state"},
+    {win32::DSERR_PRIOLEVELNEEDED, "Caller doesn't have priority"},
+    {win32::DSERR_BADFORMAT, "Unsupported audio format"},
+    {win32::DSERR_NODRIVER, "No audio device found"},
+    {win32::DSERR_BUFFERLOST, "Mixing buffer was lost"},
+};
+
+platform::Clock& Clock() { return platform::Current().clock(); }
+
+const char* NameOf(const Sample* sample) {
+  return sample != nullptr && sample->name != nullptr ? sample->name : "(null)";
+}
+
+void FeedingThread() {
+  if (g_mixer.verbosity >= 1) LogMessage("ZAXO spawned feeding thread\n");
+  g_mixer.feedingRunning.store(true);
+  while (!g_mixer.stopFeeding.load()) {
+    ZAXO_Update();
+    if (g_mixer.stopFeeding.load()) break;
+    Clock().Sleep(kFeedPeriodMs);
+  }
+  g_mixer.feedingRunning.store(false);
+  if (g_mixer.verbosity >= 1) LogMessage("ZAXO killed feeding thread\n");
+}
+
+// Ends the feeding thread: asks it to stop and lets time pass (on the platform clock, so that a headless
+// run wakes it) until it has left its loop.
+void StopFeeding() {
+  g_mixer.stopFeeding.store(true);
+  while (g_mixer.feedingRunning.load()) Clock().Sleep(10);
+  if (g_mixer.feedingThread.joinable()) g_mixer.feedingThread.join();
+}
+
+// Releases the channel buffers and the device (which also ends the keep-alive buffer).
+void ReleaseDevice() {
+  MixerGuard guard(MixerLock());
+  for (Channel& c : g_channels) {
+    if (c.decoder != nullptr) CloseChannelStream(&c);
+    if (c.buffer != nullptr && g_mixer.device != nullptr) g_mixer.device->ReleaseBuffer(c.buffer);
+    c.buffer = nullptr;
+  }
+  if (g_mixer.device != nullptr) g_mixer.device->Close();
+  g_mixer.device = nullptr;
+  g_mixer.keepAliveBuffer = nullptr;
+}
+
+// A failed start leaves nothing behind that a later start or the exit could trip over: no thread, no buffers,
+// no channels to find.
+bool FailInit() {
+  StopFeeding();
+  ReleaseDevice();
+  g_mixer.channelCount = 0;
+  return false;
+}
+
+void FreeSamples() {
+  MixerGuard guard(MixerLock());
+  for (Sample& s : g_samples) {
+    if (s.name == nullptr) continue;
+    std::free(s.name);
+    s.name = nullptr;
+    std::free(s.data);
+    s.data = nullptr;
+  }
+}
+
+}  // namespace
+
+void ReportDirectSoundError(const char* step, uint32_t code) {
+  char message[kLogTextBytes];
+  const char* text = nullptr;
+  for (const ErrorText& e : kErrorTexts)
+    if (e.code == code) text = e.text;
+  if (text != nullptr)
+    std::snprintf(message, sizeof message, "%s: %s", step, text);
+  else
+    std::snprintf(message, sizeof message, "%s: Unknown DirectSound error: 0x%x", step, code);
+  LogMessage("ZAXO DirectSound error: '%s'\n", message);
+}
+
+platform::SoundBuffer* CreateChannelBuffer(int32_t channels) {
+  if (g_mixer.device == nullptr) return nullptr;
+  platform::SoundBufferFormat format;
+  format.channels = channels;
+  format.rate = g_mixer.outputRate;
+  format.bytes = static_cast<uint32_t>(g_mixer.channelBufferBytes);
+  platform::SoundBuffer* buffer = nullptr;
+  const uint32_t result = g_mixer.device->CreateBuffer(format, &buffer);
+  if (win32::Failed(result) || buffer == nullptr) {
+    ReportDirectSoundError("CreateSoundBuffer", result);
+    return nullptr;
+  }
+  return buffer;
+}
+
+bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
+  g_mixer.outputRate = rate;
+  g_mixer.masterVolume = 1.0f;
+  g_mixer.activeFlag = false;
+  g_mixer.playingCount = 0;
+  const int64_t bytes = static_cast<int64_t>(rate) * 4;
+  g_mixer.channelBufferBytes = bytes < 0 ? 0 : (bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes));
+  LogMessage("ZAXO_InitAudio ()\n");
+  // The table has 64 records and the four stereo records are counted back from the count: keep it in range.
+  int32_t count = channelCount;
+  if (count < kMinChannels) count = kMinChannels;
+  if (count > kMaxChannels) count = kMaxChannels;
+  if (count != channelCount) LogMessage("ZAXO channel count %d out of range, using %d\n", channelCount, count);
+  g_mixer.channelCount = count;
+
+  ZAXO_ShutdownAudio();
+  g_mixer.stopFeeding.store(false);
+
+  platform::SoundDevice* device = platform::HasCurrent() ? platform::Current().soundDevice() : nullptr;
+  if (device == nullptr) {
+    ZAXO_ShutdownAudio();
+    g_mixer.channelCount = 0;
+    return false;
+  }
+  uint32_t result = device->Open();
+  if (result != win32::S_OK) {
+    ReportDirectSoundError("DirectSoundCreate", result);
+    return FailInit();
+  }
+  g_mixer.device = device;
+  result = device->SetCooperativeLevel();
+  if (win32::Failed(result)) {
+    ReportDirectSoundError("SetCooperativeLevel", result);
+    return FailInit();
+  }
+  result = device->SetOutputFormat(rate);
+  if (win32::Failed(result)) {
+    ReportDirectSoundError("SetFormat", result);
+    return FailInit();
+  }
+
+  {
+    MixerGuard guard(MixerLock());
+    for (Channel& c : g_channels) c = Channel{};
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t channels = i < count - kStereoChannels ? 1 : 2;
+      g_channels[i].buffer = CreateChannelBuffer(channels);
+      g_channels[i].bufferChannels = channels;
+      g_channels[i].bufferBytes = g_mixer.channelBufferBytes;
+    }
+  }
+
+  if (noThread == 0) {
+    g_mixer.feedingRunning.store(true);  // set before the thread exists, so that a stop never misses it
+    g_mixer.feedingThread = Clock().StartThread(FeedingThread);
+  }
+
+  bool keptAlive = false;
+  {
+    MixerGuard guard(MixerLock());
+    g_mixer.keepAliveBuffer = CreateChannelBuffer(1);
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (g_mixer.keepAliveBuffer != nullptr) {
+      result = g_mixer.keepAliveBuffer->Lock(&data, &size);
+      if (win32::Failed(result)) {
+        ReportDirectSoundError("Lock", result);
+      } else {
+        std::memset(data, 0, size);
+        g_mixer.keepAliveBuffer->Unlock(data, size);
+        g_mixer.keepAliveBuffer->Play(true);
+        keptAlive = true;
+      }
+    }
+  }
+  // Never wait for the feeding thread while holding the lock: it may need the lock to finish its pass.
+  if (!keptAlive) return FailInit();
+  g_mixer.activeFlag = true;
+  return true;
+}
+
+void ZAXO_ShutdownAudio() {
+  g_mixer.activeFlag = false;
+  LogMessage("ZAXO_ShutdownAudio ()\n");
+  if (platform::HasCurrent()) StopFeeding();
+  FreeSamples();
+  ReleaseDevice();
+}
+
+void ZAXO_Update() {
+  if (!platform::HasCurrent()) return;
+  while (g_mixer.updateBusy.exchange(true)) Clock().Sleep(5);
+  const uint32_t now = Clock().Milliseconds();
+  if (!g_mixer.anyPass) {
+    g_mixer.previousTime = now;
+    g_mixer.anyPass = true;
+  }
+  const uint32_t elapsed = now - g_mixer.previousTime;
+  g_mixer.previousTime = now;
+  const float dt = static_cast<float>(elapsed * 0.001);
+  if (dt == 0.0f || g_mixer.channelCount < 1) {
+    g_mixer.updateBusy.store(false);
+    return;
+  }
+  for (int32_t i = 0; i < g_mixer.channelCount && i < kMaxChannels; ++i) {
+    Channel& c = g_channels[i];
+    MixerGuard guard(MixerLock());
+    if (c.buffer == nullptr || c.id == 0 || !c.started) continue;
+    if (c.fadeRate != 0.0f) {
+      c.fadeLevel = c.fadeLevel + dt * c.fadeRate;
+      float a = c.fadeLevel;
+      if (a < 0.0f) a = 0.0f;
+      if (a > 1.0f) a = 1.0f;
+      if (c.fadeRate > 0.0f && c.fadeLevel >= 1.0f) {
+        LogMessage("#%d '%s' hit one, removing fade mod\n", c.id, NameOf(c.sample));
+        c.fadeLevel = 1.0f;
+        c.fadeRate = 0.0f;
+        ZAXO_SetVolume(c.id, c.volume);
+        continue;
+      }
+      if (c.fadeRate < 0.0f && c.fadeLevel <= 0.0f) {
+        LogMessage("#%d '%s' hit zero, stopping\n", c.id, NameOf(c.sample));
+        c.fadeRate = 0.0f;
+        c.fadeLevel = 0.0f;
+        FinishChannel(&c);
+        continue;
+      }
+      float v = a * c.volume * g_mixer.masterVolume;
+      if (!(v >= 0.0f)) v = 0.0f;
+      if (v > 1.0f) v = 1.0f;
+      c.buffer->SetVolume(VolumeToAttenuation(v));
+    }
+    RefillChannel(&c);
+  }
+  g_mixer.updateBusy.store(false);
+}
+
+void RefillChannel(Channel* channel) {
+  MixerGuard guard(MixerLock());
+  Channel& c = *channel;
+  if (c.sample == nullptr || c.id == 0 || c.buffer == nullptr) return;
+  const int32_t half = c.bufferBytes / 2;
+  int32_t target = c.nextHalf;
+  if (c.started) {
+    uint32_t play = 0;
+    uint32_t write = 0;
+    if (win32::Failed(c.buffer->GetCurrentPosition(&play, &write))) return;
+    int32_t delta = static_cast<int32_t>(play) - c.lastPlayCursor;
+    if (delta < 0) delta += c.bufferBytes;
+    c.played = static_cast<int32_t>(static_cast<uint32_t>(c.played) + static_cast<uint32_t>(delta));
+    if (c.loop == 0) {
+      c.remaining -= delta;
+      if (c.remaining <= 0) {
+        FinishChannel(&c);
+        return;
+      }
+    }
+    c.lastPlayCursor = static_cast<int32_t>(play);
+    target = static_cast<int32_t>(play) >= g_mixer.channelBufferBytes / 2 ? 0 : 1;
+    const int32_t writeHalf = static_cast<int32_t>(write) >= g_mixer.channelBufferBytes / 2 ? 1 : 0;
+    if (c.nextHalf != target || writeHalf == target) return;
+  }
+  uint8_t* data = nullptr;
+  uint32_t size = 0;
+  if (win32::Failed(c.buffer->Lock(&data, &size))) return;
+  if (size >= static_cast<uint32_t>(2 * half)) FillChunk(half, &c, data + (target == 1 ? half : 0));
+  c.nextHalf = 1 - target;
+  c.buffer->Unlock(data, size);
+}
+
+int32_t FillChunk(int32_t n, Channel* channel, uint8_t* destination) {
+  const Sample* sample = channel->sample;
+  switch (sample != nullptr ? sample->type : SAMPLE_NULL) {
+    case SAMPLE_PCM:
+      return FillPcm(n, channel, destination);
+    case SAMPLE_STREAMED:
+      return FillStream(n, channel, destination);
+    case SAMPLE_DYNAMIC:
+      return FillDynamic(n, channel, destination);
+    default:
+      std::memset(destination, 0, static_cast<size_t>(n));
+      return n;
+  }
+}
+
+void ZAXO_SetActive(bool active) {
+  if (active == g_mixer.activeFlag) return;
+  g_mixer.activeFlag = active;
+  for (int32_t i = 0; i < g_mixer.channelCount && i < kMaxChannels; ++i) {
+    Channel& c = g_channels[i];
+    MixerGuard guard(MixerLock());
+    if (c.buffer == nullptr) continue;
+    if (active) {
+      if (c.id == 0 || c.paused != 0) continue;
+      c.buffer->Restore();
+      c.buffer->Play(true);
+      RefillChannel(&c);
+    } else {
+      c.buffer->Stop();
+    }
+  }
+}
+
+}  // namespace kbz::zaxo

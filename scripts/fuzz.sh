@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each
+# for a given time, starting from the build-made seeds and the corpus kept from earlier runs.
+#   scripts/fuzz.sh [-t SECONDS] [-d BUILD_DIR] [TARGET...]
+#     -t  seconds per target (default 60)
+#     -d  build folder (default build-fuzz)
+# Findings land in <build>/fuzz-findings/<target>/; the script exits non-zero when any target found one.
+# Copy a finding into fuzz/regressions/<target>/ so that its replay test keeps it fixed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=60
+dir=build-fuzz
+while getopts "t:d:h" opt; do
+  case "$opt" in
+    t) seconds=$OPTARG ;;
+    d) dir=$OPTARG ;;
+    *) sed -n '2,9p' "$0"; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+jobs=${KEBZO_JOBS:-2}
+
+if [ ! -f "$dir/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_FUZZ=ON \
+    -DKEBZO_TESTS=OFF -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=address,undefined >/dev/null
+else
+  cmake -S . -B "$dir" >/dev/null
+fi
+cmake --build "$dir" -j "$jobs" --target fuzz
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  mapfile -t targets < "$dir/fuzz-bin/targets.txt"
+fi
+
+# Per-target input sizes and allocation ceilings: a loader may allocate for what a file can hold, never for
+# what a header merely claims. Compressed formats decode to more than their size, within these bounds.
+max_len() { case "$1" in image | ogg) echo 65536 ;; *) echo 8192 ;; esac; }
+malloc_limit() { case "$1" in image) echo 512 ;; ogg) echo 256 ;; *) echo 64 ;; esac; }
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+status=0
+summary=()
+for t in "${targets[@]}"; do
+  bin="$dir/fuzz-bin/fuzz_$t"
+  [ -x "$bin" ] || { echo "fuzz.sh: no target '$t'" >&2; exit 2; }
+  corpus="$dir/fuzz-corpus/$t"
+  findings="$dir/fuzz-findings/$t"
+  mkdir -p "$corpus" "$findings"
+  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$(malloc_limit "$t")"
+        -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$findings/")
+  [ -f "fuzz/dicts/$t.dict" ] && args+=(-dict="fuzz/dicts/$t.dict")
+  log="$dir/fuzz-findings/$t.log"
+  echo "== fuzz_$t for ${seconds}s"
+  set +e
+  "$bin" "${args[@]}" "$corpus" "$dir/fuzz-seeds/$t" fuzz/regressions/"$t" >"$log" 2>&1
+  rc=$?
+  set -e
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  found=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+          -o -name 'oom-*' \) | wc -l)
+  result=clean
+  if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
+    result="FINDING (exit $rc, $found inputs in $findings)"
+    status=1
+    grep -E 'ERROR|runtime error|check failed|SUMMARY|==[0-9]+==' "$log" | head -n 20 || true
+  fi
+  summary+=("$(printf '%-14s %12s execs in %ss  corpus %5s  %s' "$t" "${execs:-?}" "$seconds" \
+               "$(find "$corpus" -type f | wc -l)" "$result")")
+done
+echo
+printf '%s\n' "${summary[@]}"
+exit $status

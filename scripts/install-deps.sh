@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev
   libpixman-1-dev libopenal-dev
   xvfb x11-utils x11-apps
+  libx11-dev
   sox vorbis-tools
 )
 

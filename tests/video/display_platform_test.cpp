@@ -65,7 +65,8 @@ TEST_F(HeadlessDisplayTest, BackSurfacesHaveTheDisplayDepthAndAPaddedPitch) {
   for (const Case c : {Case{true, 32, 0, 32}, Case{true, 24, 0, 24}, Case{true, 16, 0, 16}, Case{false, 32, 24, 24},
                        Case{false, 24, 16, 16}}) {
     options_.headlessOptions.desktopDepth = c.desktop;
-    Open(17, 3, c.windowed, c.mode);
+    options_.headlessOptions.modes = {{17, 3, c.mode}};
+    ASSERT_NO_FATAL_FAILURE(Open(17, 3, c.windowed, c.mode));
     EXPECT_EQ(back_->depth(), c.want);
     SurfaceLock lock;
     ASSERT_EQ(back_->Lock(&lock), S_OK);
@@ -121,7 +122,7 @@ TEST_F(HeadlessDisplayTest, NoDisplayFaultFailsTheCheck) {
 
 TEST_F(HeadlessDisplayTest, SurfaceFaultsStrikeAtTheirPass) {
   options_.headlessOptions.faults = {{FaultKind::LostBack, 2}, {FaultKind::LostBackHard, 4}, {FaultKind::LostFront, 6}};
-  Open(4, 2, true);
+  ASSERT_NO_FATAL_FAILURE(Open(4, 2, true));
   ScreenRect dest = window_.ClientRectOnScreen(handle_);
   SurfaceLock lock;
   for (uint32_t pass = 0; pass < 8; ++pass) {
@@ -159,12 +160,12 @@ TEST_F(HeadlessDisplayTest, ScreenshotShowsTheCopiedPictureStretchedToTheDestina
   test::TempDir dir;
   options_.screenshotPath = dir.File("shot.png");
   options_.headlessOptions.desktopDepth = 16;
-  Open(3, 2, true);
+  ASSERT_NO_FATAL_FAILURE(Open(3, 2, true));
   // 5-6-5 values: red, green, blue / white, black, grey.
   const uint16_t values[6] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410};
   std::vector<uint8_t> packed(12);
   std::memcpy(packed.data(), values, 12);
-  Fill(packed);
+  ASSERT_NO_FATAL_FAILURE(Fill(packed));
   const ScreenRect dest{100, 100, 106, 104};  // twice the size
   ASSERT_EQ(display_->Blt(*front_, dest, *back_), S_OK);
   display_->Finish();

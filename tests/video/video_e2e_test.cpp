@@ -12,7 +12,7 @@
 namespace kbz::test {
 namespace {
 
-struct Run {
+struct HostRun {
   RunResult result;
   RgbImage shot;
   bool hasShot = false;
@@ -25,14 +25,14 @@ struct Run {
 };
 
 // Runs the video test module headless for frames frames with the module's settings in env.
-Run RunModule(const std::map<std::string, std::string>& env, std::vector<std::string> extra, int frames = 5) {
+HostRun RunModule(const std::map<std::string, std::string>& env, std::vector<std::string> extra, int frames = 5) {
   TempDir dir;
   dir.AddImageDecoder();
   std::vector<std::string> args = {
       "--headless",   "--module",          TestModulePath("video_test_module"), "--frames", std::to_string(frames),
       "--screenshot", dir.File("shot.png")};
   args.insert(args.end(), extra.begin(), extra.end());
-  Run run;
+  HostRun run;
   run.result = RunKebzo(args, dir.path(), env);
   run.hasShot = LoadImageFile(dir.File("shot.png"), &run.shot);
   return run;
@@ -46,7 +46,7 @@ uint32_t GradientPixel(int x, int y) {
 }
 
 // The whole gradient, pixel by pixel, as a display of the depth shows it.
-void ExpectGradient(const Run& run, int32_t width, int32_t height, int32_t depth) {
+void ExpectGradient(const HostRun& run, int32_t width, int32_t height, int32_t depth) {
   ASSERT_TRUE(run.hasShot) << run.result.out << run.result.err;
   ASSERT_EQ(run.shot.width, width);
   ASSERT_EQ(run.shot.height, height);
@@ -78,7 +78,7 @@ TEST(VideoEndToEnd, TwoPixelFrameAtEachDepth) {
     std::map<std::string, std::string> env = c.env;
     env["KBZ_VT_SIZE"] = "2x1";
     env["KBZ_VT_PATTERN"] = "two";
-    const Run run = RunModule(env, c.args, 3);
+    const HostRun run = RunModule(env, c.args, 3);
     EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
     EXPECT_TRUE(run.Has("vt: init bpp=" + std::to_string(c.depth) + " fb=2x1 pixels=1")) << run.result.out;
     ASSERT_TRUE(run.hasShot);
@@ -91,7 +91,7 @@ TEST(VideoEndToEnd, TwoPixelFrameAtEachDepth) {
 }
 
 TEST(VideoEndToEnd, SixteenBitsDropLowBits) {
-  const Run run = RunModule({{"KBZ_VT_SIZE", "3x2"}, {"KBZ_VT_PATTERN", "trunc"}}, {"--desktop-depth", "16"}, 2);
+  const HostRun run = RunModule({{"KBZ_VT_SIZE", "3x2"}, {"KBZ_VT_PATTERN", "trunc"}}, {"--desktop-depth", "16"}, 2);
   ASSERT_TRUE(run.hasShot) << run.result.out;
   for (int32_t y = 0; y < 2; ++y)
     for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(run.shot.At(x, y), 0u);
@@ -101,10 +101,10 @@ TEST(VideoEndToEnd, SixteenBitsDropLowBits) {
 TEST(VideoEndToEnd, PaddedPitchShowsAnUnshearedPicture) {
   for (int32_t depth : {32, 24, 16}) {
     SCOPED_TRACE(depth);
-    const Run windowed = RunModule({{"KBZ_VT_SIZE", "37x23"}}, {"--desktop-depth", std::to_string(depth)}, 2);
+    const HostRun windowed = RunModule({{"KBZ_VT_SIZE", "37x23"}}, {"--desktop-depth", std::to_string(depth)}, 2);
     ExpectGradient(windowed, 37, 23, depth);
-    const Run full = RunModule({{"KBZ_VT_SIZE", "37x23"}, {"KBZ_VT_WINDOWED", "0"}},
-                               {"--modes", "37x23x" + std::to_string(depth)}, 2);
+    const HostRun full = RunModule({{"KBZ_VT_SIZE", "37x23"}, {"KBZ_VT_WINDOWED", "0"}},
+                                   {"--modes", "37x23x" + std::to_string(depth)}, 2);
     ExpectGradient(full, 37, 23, depth);
   }
 }
@@ -134,7 +134,7 @@ TEST(VideoEndToEnd, FullScreenModeSearch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modes);
-    const Run run = RunModule({{"KBZ_VT_WINDOWED", "0"}}, {"--modes", c.modes}, 2);
+    const HostRun run = RunModule({{"KBZ_VT_WINDOWED", "0"}}, {"--modes", c.modes}, 2);
     EXPECT_EQ(run.result.exitCode == 0, c.starts) << run.result.err;
     const std::vector<std::string> lines = run.result.Lines();
     auto at = lines.begin();
@@ -148,7 +148,7 @@ TEST(VideoEndToEnd, FullScreenModeSearch) {
 }
 
 TEST(VideoEndToEnd, WindowedAdoptsTheDesktopDepth) {
-  const Run run = RunModule({{"KBZ_VT_DEPTH", "16"}, {"KBZ_VT_SIZE", "37x23"}}, {"--desktop-depth", "24"}, 2);
+  const HostRun run = RunModule({{"KBZ_VT_DEPTH", "16"}, {"KBZ_VT_SIZE", "37x23"}}, {"--desktop-depth", "24"}, 2);
   EXPECT_TRUE(run.Has("vt: init bpp=24 fb=37x23 pixels=1")) << run.result.out;
   EXPECT_FALSE(run.Has("Selected mode 37x23x24@60"));
   ExpectGradient(run, 37, 23, 24);
@@ -170,8 +170,8 @@ TEST(VideoEndToEnd, SurfaceFaults) {
   for (const Case& c : cases) {
     for (const char* windowed : {"1", "0"}) {
       SCOPED_TRACE(c.fault + (windowed[0] == '1' ? " windowed" : " full screen"));
-      const Run run = RunModule({{"KBZ_VT_SIZE", "37x23"}, {"KBZ_VT_WINDOWED", windowed}},
-                                {"--fault", c.fault, "--modes", "37x23x32"}, 6);
+      const HostRun run = RunModule({{"KBZ_VT_SIZE", "37x23"}, {"KBZ_VT_WINDOWED", windowed}},
+                                    {"--fault", c.fault, "--modes", "37x23x32"}, 6);
       EXPECT_EQ(run.result.exitCode, 0);
       for (const auto& [line, count] : c.counts) EXPECT_EQ(run.Count(line), count) << line << "\n" << run.result.out;
       EXPECT_TRUE(run.Has("vt: shutdown after 6 frames"));
@@ -181,7 +181,7 @@ TEST(VideoEndToEnd, SurfaceFaults) {
 }
 
 TEST(VideoEndToEnd, NoDisplayEndsTheStart) {
-  const Run run = RunModule({}, {"--fault", "no-display"}, 2);
+  const HostRun run = RunModule({}, {"--fault", "no-display"}, 2);
   EXPECT_NE(run.result.exitCode, 0);
   EXPECT_TRUE(run.Has("<= [FATAL] DirectX5+ not detected")) << run.result.out;
   EXPECT_FALSE(run.Has("> [OK] DirectX5+ is installed."));
@@ -189,7 +189,7 @@ TEST(VideoEndToEnd, NoDisplayEndsTheStart) {
 }
 
 TEST(VideoEndToEnd, ModuleGetsTheFrameBufferFromTheCache) {
-  const Run run = RunModule({{"KBZ_VT_SIZE", "37x23"}}, {}, 2);
+  const HostRun run = RunModule({{"KBZ_VT_SIZE", "37x23"}}, {}, 2);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_TRUE(run.Has("> [OK] DirectX5+ is installed."));
   // Asked for by video first (a failed file load, as for any name), then found by the module without a line.
@@ -202,7 +202,7 @@ TEST(VideoEndToEnd, ModuleGetsTheFrameBufferFromTheCache) {
 TEST(VideoEndToEnd, ReInitVideoFromWindowedToFullScreen) {
   TempDir scripts;
   scripts.Write("input.txt", "1 mouse down left 3 3\n1 mouse down right 4 4\n");
-  const Run run = RunModule({{"KBZ_VT_REINIT", "4"}}, {"--input", scripts.File("input.txt")}, 8);
+  const HostRun run = RunModule({{"KBZ_VT_REINIT", "4"}}, {"--input", scripts.File("input.txt")}, 8);
   EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
   const std::vector<std::string> lines = run.result.Lines();
   const std::vector<std::string> order = {
@@ -225,7 +225,7 @@ TEST(VideoEndToEnd, ReInitVideoFromWindowedToFullScreen) {
 // After the re-init the module fills an 8 x 8 square through the drawing services: it must land in the new
 // frame buffer although the module had selected another target before (needs the renderer's FillRect).
 TEST(VideoEndToEnd, ReInitVideoMakesTheNewFrameBufferTheTarget) {
-  const Run run = RunModule({{"KBZ_VT_REINIT", "2"}}, {}, 4);
+  const HostRun run = RunModule({{"KBZ_VT_REINIT", "2"}}, {}, 4);
   ASSERT_TRUE(run.hasShot) << run.result.out;
   ASSERT_EQ(run.shot.width, 640);
   EXPECT_EQ(run.shot.At(0, 0), 0x0000FFu);

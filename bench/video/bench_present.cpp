@@ -1,0 +1,233 @@
+// PresentFrame's conversions at 640 x 480 (32-bit copy, 24 and 16-bit conversion, at each vector level)
+// against memcpy, pixman's SRC composite into the same format and SDL_ConvertPixels; PrepareBitmap on a
+// 1024 x 1024 image against a memcpy of the same bytes. After the runs a table prints each pair's ratio.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kebzo/bitmap.h"
+#include "video/pixel_convert.h"
+#include "video/video.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kImage = 1024;
+
+void* Aligned(size_t bytes) { return std::aligned_alloc(64, (bytes + 63) / 64 * 64); }
+
+struct World {
+  uint32_t* frame = static_cast<uint32_t*>(Aligned(size_t{kWidth} * kHeight * 4));
+  uint8_t* surface = static_cast<uint8_t*>(Aligned(size_t{kWidth} * kHeight * 4));
+  uint32_t* image = static_cast<uint32_t*>(Aligned(size_t{kImage} * kImage * 4));
+  uint32_t* imageCopy = static_cast<uint32_t*>(Aligned(size_t{kImage} * kImage * 4));
+  pixman_image_t* pixmanFrame = nullptr;
+  std::map<int, pixman_image_t*> pixmanSurface;
+
+  World() {
+    std::mt19937 random(7);
+    for (size_t i = 0; i < size_t{kWidth} * kHeight; ++i) frame[i] = random();
+    // Decoded pictures: mostly opaque or transparent, as sprites are, so the alpha test runs to the end.
+    for (size_t i = 0; i < size_t{kImage} * kImage; ++i)
+      image[i] = (random() & 0x00FFFFFFu) | ((random() & 1) ? 0xFF000000u : 0);
+    pixmanFrame = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, frame, kWidth * 4);
+    pixmanSurface[32] =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(surface), kWidth * 4);
+    pixmanSurface[24] =
+        pixman_image_create_bits(PIXMAN_r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(surface), kWidth * 3);
+    pixmanSurface[16] =
+        pixman_image_create_bits(PIXMAN_r5g6b5, kWidth, kHeight, reinterpret_cast<uint32_t*>(surface), kWidth * 2);
+  }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+Uint32 SdlFormat(int depth) {
+  return depth == 32 ? SDL_PIXELFORMAT_RGB888 : depth == 24 ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB565;
+}
+
+void Ours(benchmark::State& state, int depth, kbz::ConvertLevel level) {
+  World& w = TheWorld();
+  kbz::SetConvertLevel(level);
+  for (auto _ : state) {
+    kbz::ConvertFrame(depth, w.frame, kWidth, kHeight, w.surface, kWidth * depth / 8);
+    benchmark::ClobberMemory();
+  }
+  kbz::SetConvertLevel(kbz::DetectedConvertLevel());
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+
+void Pixman(benchmark::State& state, int depth) {
+  World& w = TheWorld();
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, w.pixmanFrame, nullptr, w.pixmanSurface[depth], 0, 0, 0, 0, 0, 0, kWidth,
+                             kHeight);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+
+void Sdl(benchmark::State& state, int depth) {
+  World& w = TheWorld();
+  for (auto _ : state) {
+    SDL_ConvertPixels(kWidth, kHeight, SDL_PIXELFORMAT_ARGB8888, w.frame, kWidth * 4, SdlFormat(depth), w.surface,
+                      kWidth * depth / 8);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+
+void FrameMemcpy(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state) {
+    std::memcpy(w.surface, w.frame, size_t{kWidth} * kHeight * 4);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
+}
+
+void Prepare(benchmark::State& state, kbz::ConvertLevel level) {
+  World& w = TheWorld();
+  kbz::SetConvertLevel(level);
+  Bitmap b{};
+  b.width = kImage;
+  b.height = kImage;
+  b.pixels = w.image;
+  for (auto _ : state) {
+    // Swapping twice is the identity, so every run sees the same picture.
+    kbz::PrepareBitmap(&b);
+    benchmark::ClobberMemory();
+  }
+  kbz::SetConvertLevel(kbz::DetectedConvertLevel());
+  state.SetBytesProcessed(state.iterations() * kImage * kImage * 4);
+}
+
+void ImageMemcpy(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state) {
+    std::memcpy(w.imageCopy, w.image, size_t{kImage} * kImage * 4);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kImage * kImage * 4);
+}
+
+struct Pair {
+  std::string ours, anchor, goal;
+  double minimum;  // ratio anchor/ours at least this; 0: reported only
+};
+std::vector<Pair> g_pairs;
+
+const char* LevelName(kbz::ConvertLevel level) {
+  static const char* kNames[] = {"scalar", "sse2", "ssse3", "avx2"};
+  return kNames[static_cast<int>(level)];
+}
+
+void RegisterAll() {
+  const kbz::ConvertLevel best = kbz::DetectedConvertLevel();
+  benchmark::RegisterBenchmark("Frame32/memcpy", FrameMemcpy);
+  for (int depth : {32, 24, 16}) {
+    const std::string d = std::to_string(depth);
+    const std::string pixman = "Frame" + d + "/pixman:SRC";
+    const std::string sdl = "Frame" + d + "/SDL_ConvertPixels";
+    benchmark::RegisterBenchmark(pixman.c_str(), Pixman, depth);
+    benchmark::RegisterBenchmark(sdl.c_str(), Sdl, depth);
+    for (int l = 0; l <= static_cast<int>(best); ++l) {
+      const auto level = static_cast<kbz::ConvertLevel>(l);
+      const std::string ours = "Frame" + d + "/ours:" + LevelName(level);
+      benchmark::RegisterBenchmark(ours.c_str(), Ours, depth, level);
+      if (level != best) continue;
+      if (depth == 32) g_pairs.push_back({ours, "Frame32/memcpy", "within 10% (>= 0.91x)", 0.91});
+      g_pairs.push_back({ours, pixman,
+                         depth == 16   ? ">= 1.3x"
+                         : depth == 24 ? ">= 3x"
+                                       : "",
+                         depth == 16   ? 1.3
+                         : depth == 24 ? 3.0
+                                       : 0});
+      g_pairs.push_back({ours, sdl, "", 0});
+    }
+  }
+  benchmark::RegisterBenchmark("Prepare1024/memcpy", ImageMemcpy);
+  for (int l = 0; l <= static_cast<int>(best); ++l) {
+    const auto level = static_cast<kbz::ConvertLevel>(l);
+    const std::string ours = std::string("Prepare1024/ours:") + LevelName(level);
+    benchmark::RegisterBenchmark(ours.c_str(), Prepare, level);
+    g_pairs.push_back({ours, "Prepare1024/memcpy", "", 0});
+  }
+}
+
+// Prints as usual and keeps the median time per iteration of each benchmark.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> nanoseconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!median && !single) continue;
+      nanoseconds[run.run_name.str()] =
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+    }
+  }
+};
+
+void PrintRatios(const Collector& collector) {
+  std::printf("\n%-28s %-28s %10s %10s %8s  %s\n", "ours", "anchor", "ours us", "anchor us", "ratio", "target");
+  for (const Pair& pair : g_pairs) {
+    const auto ours = collector.nanoseconds.find(pair.ours);
+    const auto anchor = collector.nanoseconds.find(pair.anchor);
+    if (ours == collector.nanoseconds.end() || anchor == collector.nanoseconds.end()) continue;
+    const double ratio = anchor->second / ours->second;  // above 1: ours is faster
+    const char* verdict = pair.minimum <= 0 ? "" : ratio >= pair.minimum ? "met" : "MISSED";
+    std::printf("%-28s %-28s %10.1f %10.1f %7.2fx  %s %s\n", pair.ours.c_str(), pair.anchor.c_str(),
+                ours->second / 1000.0, anchor->second / 1000.0, ratio, pair.goal.c_str(), verdict);
+  }
+  std::printf("ratio = anchor time / our time (above 1: ours is faster), medians in CPU time. Best level: %s\n",
+              LevelName(kbz::DetectedConvertLevel()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Unless told otherwise: short repetitions in random interleaved order, so that ours and the anchors see the
+  // same machine load, and the medians for the table.
+  std::vector<char*> args(argv, argv + argc);
+  const auto given = [&](const char* flag) {
+    for (int i = 1; i < argc; ++i)
+      if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+    return false;
+  };
+  char repetitions[] = "--benchmark_repetitions=9";
+  char minTime[] = "--benchmark_min_time=0.05";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_display_aggregates_only=true";
+  if (!given("--benchmark_repetitions")) args.push_back(repetitions);
+  if (!given("--benchmark_min_time")) args.push_back(minTime);
+  if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
+  if (!given("--benchmark_display_aggregates_only")) args.push_back(aggregates);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  TheWorld();
+  RegisterAll();
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintRatios(collector);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -25,6 +25,7 @@ install(FILES ${CMAKE_BINARY_DIR}/cmake/KebzoConfig.cmake ${CMAKE_BINARY_DIR}/cm
 
 # The pkg-config file finds its prefix from its own place, so the installed tree can be moved.
 file(RELATIVE_PATH KEBZO_PC_TO_PREFIX /prefix/${KEBZO_INSTALL_PKGCONFIGDIR} /prefix)
+string(REGEX REPLACE "/$" "" KEBZO_PC_TO_PREFIX "${KEBZO_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/kebzo.pc.in ${CMAKE_BINARY_DIR}/cmake/kebzo.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/cmake/kebzo.pc DESTINATION ${KEBZO_INSTALL_PKGCONFIGDIR})
 

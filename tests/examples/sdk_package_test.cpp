@@ -1,0 +1,126 @@
+// The SDK package: cmake --install into a scratch prefix, then the installed template built out of tree with
+// find_package(Kebzo) and kebzo_add_module(), run headless by the installed program and by its own ctest
+// test; and a module compiled with nothing but the pkg-config file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "example_support.h"
+#include "support/run_host.h"
+
+namespace kbz {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Quote;
+using test::RunCommand;
+using test::TempDir;
+
+class SdkPackage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_ = new TempDir();
+    const test::CommandResult install = RunCommand(std::string(KEBZO_TEST_CMAKE) + " --install " +
+                                                   Quote(KEBZO_TEST_BUILD_DIR) + " --prefix " + Quote(Prefix()));
+    installOutput_ = new std::string(install.output);
+    installed_ = install.exitCode == 0;
+  }
+  static void TearDownTestSuite() {
+    delete scratch_;
+    delete installOutput_;
+  }
+  void SetUp() override { ASSERT_TRUE(installed_) << *installOutput_; }
+
+  static std::string Prefix() { return scratch_->File("prefix"); }
+
+  static TempDir* scratch_;
+  static std::string* installOutput_;
+  static bool installed_;
+};
+
+TempDir* SdkPackage::scratch_ = nullptr;
+std::string* SdkPackage::installOutput_ = nullptr;
+bool SdkPackage::installed_ = false;
+
+TEST_F(SdkPackage, InstallsTheProgramTheDecoderTheHeadersAndBothPackageFiles) {
+  for (const char* file : {"bin/kebzo", "include/kebzo/kebzo.h", "include/kebzo/module.h", "include/kebzo/audio.h",
+                           "share/kebzo/template/game.c", "share/kebzo/template/CMakeLists.txt"})
+    EXPECT_TRUE(fs::exists(Prefix() + "/" + file)) << file << "\n" << *installOutput_;
+  // The library folder follows the platform's convention (lib, lib64, lib/<triplet>).
+  bool config = false, pc = false, decoder = false;
+  for (const auto& entry : fs::recursive_directory_iterator(Prefix())) {
+    const std::string path = entry.path().string();
+    config |= path.ends_with("/cmake/Kebzo/KebzoConfig.cmake");
+    pc |= path.ends_with("/pkgconfig/kebzo.pc");
+    decoder |= path.ends_with("/kebzo/image_tool.dll");
+  }
+  EXPECT_TRUE(config);
+  EXPECT_TRUE(pc);
+  EXPECT_TRUE(decoder);
+  const test::CommandResult version = RunCommand(Quote(Prefix() + "/bin/kebzo") + " --version");
+  EXPECT_EQ(version.exitCode, 0) << version.output;
+}
+
+TEST_F(SdkPackage, TemplateBuildsOutOfTreeAndRunsHeadless) {
+  TempDir work;
+  // Build from the installed copy of the template, as a developer who copies it would.
+  fs::copy(Prefix() + "/share/kebzo/template", work.File("src"), fs::copy_options::recursive);
+  const std::string build = work.File("build");
+  const test::CommandResult configure =
+      RunCommand(std::string(KEBZO_TEST_CMAKE) + " -S " + Quote(work.File("src")) + " -B " + Quote(build) + " -G " +
+                 Quote(KEBZO_TEST_GENERATOR) + " -DCMAKE_C_COMPILER=" + Quote(KEBZO_TEST_C_COMPILER) +
+                 " -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=" + Quote(Prefix()));
+  ASSERT_EQ(configure.exitCode, 0) << configure.output;
+  const test::CommandResult compile = RunCommand(std::string(KEBZO_TEST_CMAKE) + " --build " + Quote(build));
+  ASSERT_EQ(compile.exitCode, 0) << compile.output;
+
+  // kebzo_add_module() made a game folder: prog.dll with image_tool.dll beside it.
+  ASSERT_TRUE(fs::exists(build + "/game/prog.dll")) << compile.output;
+  ASSERT_TRUE(fs::exists(build + "/game/image_tool.dll")) << compile.output;
+
+  const test::CommandResult run =
+      RunCommand("cd " + Quote(build + "/game") + " && " + Quote(Prefix() + "/bin/kebzo") + " --headless --frames 30");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("> Prog lib: 'prog.dll'"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("template: hello"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("template: goodbye"), std::string::npos) << run.output;
+
+  // kebzo_add_headless_test() gave the project a ctest test that runs the game on the virtual clock.
+  const test::CommandResult ctest = RunCommand("cd " + Quote(build) + " && " + Quote(KEBZO_TEST_CTEST) +
+                                               " --output-on-failure -R game_runs_headless");
+  EXPECT_EQ(ctest.exitCode, 0) << ctest.output;
+  EXPECT_NE(ctest.output.find("0 tests failed out of 1"), std::string::npos) << ctest.output;
+}
+
+TEST_F(SdkPackage, PkgConfigFileCompilesAModuleThatRuns) {
+  TempDir work;
+  // The .pc file finds its prefix from its own place: only PKG_CONFIG_PATH points at the scratch prefix.
+  std::string pcDir;
+  for (const auto& entry : fs::recursive_directory_iterator(Prefix()))
+    if (entry.path().filename() == "kebzo.pc") pcDir = entry.path().parent_path().string();
+  ASSERT_FALSE(pcDir.empty());
+  const std::string env = "PKG_CONFIG_PATH=" + Quote(pcDir) + " ";
+  const test::CommandResult cflags = RunCommand(env + "pkg-config --cflags kebzo");
+  ASSERT_EQ(cflags.exitCode, 0) << cflags.output;
+  const test::CommandResult decoder = RunCommand(env + "pkg-config --variable=image_tool kebzo");
+  ASSERT_EQ(decoder.exitCode, 0) << decoder.output;
+  std::string decoderPath = decoder.output;
+  while (!decoderPath.empty() && (decoderPath.back() == '\n' || decoderPath.back() == ' ')) decoderPath.pop_back();
+  ASSERT_TRUE(fs::exists(decoderPath)) << decoderPath;
+
+  const test::CommandResult compile =
+      RunCommand(Quote(KEBZO_TEST_C_COMPILER) + " -std=c11 -Wall -Wextra -Werror -shared -fPIC " +
+                 cflags.output.substr(0, cflags.output.find('\n')) + " " +
+                 Quote(Prefix() + "/share/kebzo/template/game.c") + " -o " + Quote(work.File("prog.dll")));
+  ASSERT_EQ(compile.exitCode, 0) << compile.output;
+  fs::copy_file(decoderPath, work.File("image_tool.dll"));
+  const test::CommandResult run =
+      RunCommand("cd " + Quote(work.path()) + " && " + Quote(Prefix() + "/bin/kebzo") + " --headless --frames 5");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("template: goodbye"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace kbz

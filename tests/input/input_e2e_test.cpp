@@ -38,29 +38,30 @@ TEST_F(InputRun, KeyStatesReadThreeOnceThenTwoUntilReleased) {
   EXPECT_EQ(KeyReads(r, 66), (std::vector<int>{0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(InputRun, MouseMovesAreScaledFromClientToFramePixels) {
+TEST_F(InputRun, MousePositionsAreScaledFromClientToFramePixels) {
   struct Case {
     const char* settings;
     const char* frame;  // live frame size written after start; null: unchanged
-    const char* move;
-    const char* expected;  // frame 2's values
+    const char* at;     // client x and y of a move and then a left click
+    const char* moved;  // frame 2's values 504 and 505
+    const char* click;  // the click event's x and y: the scaled position truncated
   } cases[] = {
-      {"640 480 1", nullptr, "1 mouse move 10 20", "2 10.000 20.000"},
+      {"640 480 1", nullptr, "10 20", "10.000 20.000", "10 20"},
       // An 800 x 600 client showing a 640 x 480 frame.
-      {"800 600 1", "640 480", "1 mouse move 400 300", "2 320.000 240.000"},
-      {"800 600 1", "640 480", "1 mouse move 65535 1", "2 52428.000 0.800"},
-      {"800 600 0", "640 480", "1 mouse move 400 300", "2 320.000 240.000"},
+      {"800 600 1", "640 480", "400 300", "320.000 240.000", "320 240"},
+      {"800 600 1", "640 480", "401 299", "320.800 239.200", "320 239"},
+      {"800 600 1", "640 480", "65535 1", "52428.000 0.800", "52428 0"},
+      {"800 600 0", "640 480", "400 300", "320.000 240.000", "320 240"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.settings) + " / " + c.move);
+    SCOPED_TRACE(std::string(c.settings) + " / " + c.at);
     Env env = {{"KBZ_I_SETTINGS", c.settings}, {"KBZ_I_MOUSE", "1"}};
     if (c.frame != nullptr) env["KBZ_I_FRAME"] = c.frame;
-    const RunResult r = RunProbe(dir_, {c.move}, 2, env);
+    const RunResult r =
+        RunProbe(dir_, {std::string("1 mouse move ") + c.at, std::string("1 mouse down left ") + c.at}, 2, env);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    const auto mouse = After(r, "probe: mouse ");
-    ASSERT_EQ(mouse.size(), 2u) << r.out;
-    EXPECT_EQ(mouse[0], "1 0.000 0.000");
-    EXPECT_EQ(mouse[1], c.expected);
+    EXPECT_EQ(After(r, "probe: mouse "), (std::vector<std::string>{"1 0.000 0.000", std::string("2 ") + c.moved}));
+    EXPECT_EQ(After(r, "probe: click "), (std::vector<std::string>{std::string("2 ") + c.click + " 510 before 0"}));
   }
 }
 

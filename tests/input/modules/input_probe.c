@@ -60,7 +60,8 @@ static void Update(float seconds) {
     s_consoleOpen = s_services->settings.consoleOpen;
     s_services->Log("probe: console %d %d\n", s_frame, s_consoleOpen);
   }
-  for (i = 0; i < s_keyCount; ++i) s_services->Log("probe: key %d %d %d\n", s_frame, s_keys[i], s_services->GetKey(s_keys[i]));
+  for (i = 0; i < s_keyCount; ++i)
+    s_services->Log("probe: key %d %d %d\n", s_frame, s_keys[i], s_services->GetKey(s_keys[i]));
   if (s_mouse)
     s_services->Log("probe: mouse %d %.3f %.3f\n", s_frame, (double)s_services->GetValue(INPUT_MOUSE_X),
                     (double)s_services->GetValue(INPUT_MOUSE_Y));
@@ -83,8 +84,8 @@ static void OnEvent(ModuleEvent event) {
       int button = (int)event.arg3;
       int before = s_services->GetKey(button);
       s_services->SetKey(button, before);
-      s_services->Log("probe: click %d %ld %ld %d before %d\n", s_frame + 1, (long)event.arg1, (long)event.arg2,
-                      button, before);
+      s_services->Log("probe: click %d %ld %ld %d before %d\n", s_frame + 1, (long)event.arg1, (long)event.arg2, button,
+                      before);
       break;
     }
     case EV_CONSOLE_LINE:

@@ -40,27 +40,28 @@ void Row16Scalar(const uint32_t* s, uint8_t* d, int32_t n) {
 }
 
 bool SwapScalar(uint32_t* p, size_t n) {
-  bool binary = true;
+  // Without branches: (alpha - 1) & 0xFF is below 254 exactly for the alphas from 1 to 254.
+  uint32_t partial = 0;
   for (size_t i = 0; i < n; ++i) {
     const uint32_t v = p[i];
-    const uint32_t a = v >> 24;
-    if (a != 0 && a != 255) binary = false;
+    partial |= static_cast<uint32_t>((((v >> 24) - 1) & 0xFFu) < 254u);
     p[i] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
   }
-  return binary;
+  return partial == 0;
 }
 
 #if KBZ_CONVERT_X86
 
 // ---- SSE2 ----
 
+// 5-6-5 in the low half of each 32-bit lane, computed three bits higher and shifted down once: blue and red
+// come from one multiply-add of their masked bytes (blue x 1 + red x 2048), green is masked and shifted.
+// The result is sign-extended from 16 bits so that the signed pack keeps its bit pattern.
 __attribute__((target("sse2"))) inline __m128i Pack565Sse2(__m128i p) {
-  const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0xF800));
-  const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(0x07E0));
-  const __m128i b = _mm_and_si128(_mm_srli_epi32(p, 3), _mm_set1_epi32(0x001F));
-  const __m128i v = _mm_or_si128(_mm_or_si128(r, g), b);
-  // Sign-extend the 16-bit value so that the signed pack keeps its bit pattern.
-  return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+  const __m128i rb = _mm_madd_epi16(_mm_and_si128(p, _mm_set1_epi32(0x00F800F8)), _mm_set1_epi32(0x08000001));
+  const __m128i g = _mm_srli_epi32(_mm_and_si128(p, _mm_set1_epi32(0x0000FC00)), 2);
+  const __m128i v = _mm_or_si128(rb, g);
+  return _mm_srai_epi32(_mm_slli_epi32(v, 13), 16);
 }
 
 __attribute__((target("sse2"))) void Row16Sse2(const uint32_t* s, uint8_t* d, int32_t n) {
@@ -136,23 +137,29 @@ __attribute__((target("ssse3"))) bool SwapSsse3(uint32_t* p, size_t n) {
 
 // ---- AVX2 ----
 
+// As Pack565Sse2; the unsigned pack of AVX2 needs no sign extension.
 __attribute__((target("avx2"))) inline __m256i Pack565Avx2(__m256i p) {
-  const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0xF800));
-  const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(0x07E0));
-  const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 3), _mm256_set1_epi32(0x001F));
-  const __m256i v = _mm256_or_si256(_mm256_or_si256(r, g), b);
-  return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+  const __m256i rb =
+      _mm256_madd_epi16(_mm256_and_si256(p, _mm256_set1_epi32(0x00F800F8)), _mm256_set1_epi32(0x08000001));
+  const __m256i g = _mm256_srli_epi32(_mm256_and_si256(p, _mm256_set1_epi32(0x0000FC00)), 2);
+  return _mm256_srli_epi32(_mm256_or_si256(rb, g), 3);
+}
+
+__attribute__((target("avx2"))) inline void Store16x16Avx2(const uint32_t* s, uint8_t* d) {
+  const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 8));
+  // The pack works per 128-bit lane; the permute puts the four quarters back in order.
+  const __m256i packed = _mm256_packus_epi32(Pack565Avx2(p0), Pack565Avx2(p1));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute4x64_epi64(packed, 0xD8));
 }
 
 __attribute__((target("avx2"))) void Row16Avx2(const uint32_t* s, uint8_t* d, int32_t n) {
   int32_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
-    // The pack works per 128-bit lane; the permute puts the four quarters back in order.
-    const __m256i packed = _mm256_packs_epi32(Pack565Avx2(p0), Pack565Avx2(p1));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), _mm256_permute4x64_epi64(packed, 0xD8));
+  for (; i + 32 <= n; i += 32) {
+    Store16x16Avx2(s + i, d + 2 * i);
+    Store16x16Avx2(s + i + 16, d + 2 * i + 32);
   }
+  for (; i + 16 <= n; i += 16) Store16x16Avx2(s + i, d + 2 * i);
   Row16Sse2(s + i, d + 2 * i, n - i);
 }
 

@@ -14,9 +14,18 @@ namespace {
 struct Avx2 {
   using T = __m256i;
   static constexpr int kPixels = 8;
+  static constexpr bool kMasked = true;
 
   static T Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static void Store(uint32_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  // A mask of the first count pixels (0 to 8).
+  static T FirstLanes(int32_t count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  static T LoadMasked(const uint32_t* p, T mask) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+  }
+  static void StoreMasked(uint32_t* p, T mask, T v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v); }
   static T Splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 
   static T And(T a, T b) { return _mm256_and_si256(a, b); }
@@ -56,8 +65,8 @@ struct Avx2 {
     return _mm256_shuffle_epi8(v, spread);
   }
 
-  static bool AllZero(T v) { return _mm256_testz_si256(v, v) != 0; }
-  static bool AllOnes(T v) { return _mm256_movemask_epi8(v) == -1; }
+  // True when v has no bit of mask set.
+  static bool NoneSet(T v, T mask) { return _mm256_testz_si256(v, mask) != 0; }
 };
 
 }  // namespace

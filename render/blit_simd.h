@@ -1,11 +1,15 @@
 // The vector inner loops, written once over a small set of lane operations (V) and compiled once per
-// instruction set. Each loop handles whole vectors of V::kPixels pixels and finishes each row with the
-// one-pixel formulas. Everything here has internal linkage: the header is compiled with different
-// instruction sets, and no copy of it may be shared between them.
+// instruction set. Everything here has internal linkage: the header is compiled with different instruction
+// sets, and no copy of it may be shared between them.
 //
 // Lane layout: a pixel 0xAARRGGBB seen as two 16-bit lanes holds "rb" = (R, B) after masking with 0x00FF00FF
 // and "ga" = (A, G) after a 16-bit shift right by 8. A factor k for the rb lanes sits in both halves of the
 // pixel; for the ga lanes only in the low half, so the alpha lane is multiplied by 0 and keeps its value.
+//
+// Rows: whole vectors through the middle of each row. With masked loads and stores (V::kMasked) the few
+// pixels before the destination's first vector boundary and after its last one are done as one masked
+// vector each, so the stores in between are aligned; without them the row's end is done pixel by pixel with
+// the one-pixel formulas. Masked-off pixels are neither read nor written.
 #pragma once
 
 #include <cstdint>
@@ -20,33 +24,79 @@ namespace {
 template <class V>
 struct SimdKernels {
   using T = typename V::T;
+  static constexpr int32_t K = V::kPixels;
 
-  // Calls op(source address, destination address) for every whole vector of each row, then pix(S, D) for the
-  // pixels left at the row's end.
-  template <class VecOp, class PixOp>
-  static void EachRow(const BlitJob& job, VecOp op, PixOp pix) {
+  static int32_t Smaller(int32_t a, int32_t b) { return a < b ? a : b; }
+
+  // Pixels from p to the next vector boundary (0 when p is on one).
+  static int32_t Lead(const uint32_t* p) {
+    return static_cast<int32_t>((0u - reinterpret_cast<uintptr_t>(p)) / sizeof(uint32_t) % K);
+  }
+
+  // Runs dst[x] = op(src[x], dst[x]) over the rectangle, a vector at a time (pix for single pixels where
+  // there are no masked operations). With kSkipClear, vectors whose source pixels all have alpha 0 are left
+  // alone: the blends that set it change nothing there.
+  template <bool kSkipClear, class Op, class Pix>
+  static void EachRow(const BlitJob& job, Op op, Pix pix) {
+    const T alphaBits = V::Splat(0xFF000000u);
     const uint32_t* srcRow = job.src;
     uint32_t* dstRow = job.dst;
     const int32_t width = job.width;
-    const int32_t whole = width - width % V::kPixels;
+    const auto partial = [&](int32_t x, int32_t count) {
+      const T mask = V::FirstLanes(count);
+      const T s = V::LoadMasked(srcRow + x, mask);
+      if (kSkipClear && V::NoneSet(s, alphaBits)) return;
+      V::StoreMasked(dstRow + x, mask, op(s, V::LoadMasked(dstRow + x, mask)));
+    };
     for (int32_t y = 0; y < job.height; ++y) {
       int32_t x = 0;
-      for (; x < whole; x += V::kPixels) op(srcRow + x, dstRow + x);
-      for (; x < width; ++x) dstRow[x] = pix(srcRow[x], dstRow[x]);
+      if constexpr (V::kMasked) {
+        x = Smaller(Lead(dstRow), width);
+        if (x > 0) partial(0, x);
+      }
+      for (; x + 2 * K <= width; x += 2 * K) {
+        const T s0 = V::Load(srcRow + x);
+        const T s1 = V::Load(srcRow + x + K);
+        if (kSkipClear && V::NoneSet(V::Or(s0, s1), alphaBits)) continue;
+        V::Store(dstRow + x, op(s0, V::Load(dstRow + x)));
+        V::Store(dstRow + x + K, op(s1, V::Load(dstRow + x + K)));
+      }
+      if (x + K <= width) {
+        const T s0 = V::Load(srcRow + x);
+        if (!kSkipClear || !V::NoneSet(s0, alphaBits)) V::Store(dstRow + x, op(s0, V::Load(dstRow + x)));
+        x += K;
+      }
+      if constexpr (V::kMasked) {
+        if (x < width) partial(x, width - x);
+      } else {
+        for (; x < width; ++x) dstRow[x] = pix(srcRow[x], dstRow[x]);
+      }
       srcRow += job.srcStride;
       dstRow += job.dstStride;
     }
   }
 
-  template <class VecOp, class PixOp>
-  static void EachTargetRow(const FillJob& job, VecOp op, PixOp pix) {
+  // Runs dst[x] = op(dst[x]) over the rectangle.
+  template <class Op, class Pix>
+  static void EachTargetRow(const FillJob& job, Op op, Pix pix) {
     uint32_t* row = job.dst;
     const int32_t width = job.width;
-    const int32_t whole = width - width % V::kPixels;
+    const auto partial = [&](int32_t x, int32_t count) {
+      const T mask = V::FirstLanes(count);
+      V::StoreMasked(row + x, mask, op(V::LoadMasked(row + x, mask)));
+    };
     for (int32_t y = 0; y < job.height; ++y) {
       int32_t x = 0;
-      for (; x < whole; x += V::kPixels) op(row + x);
-      for (; x < width; ++x) row[x] = pix(row[x]);
+      if constexpr (V::kMasked) {
+        x = Smaller(Lead(row), width);
+        if (x > 0) partial(0, x);
+      }
+      for (; x + K <= width; x += K) V::Store(row + x, op(V::Load(row + x)));
+      if constexpr (V::kMasked) {
+        if (x < width) partial(x, width - x);
+      } else {
+        for (; x < width; ++x) row[x] = pix(row[x]);
+      }
       row += job.dstStride;
     }
   }
@@ -55,20 +105,16 @@ struct SimdKernels {
   // halves.
   static T AlphaFactors(T s, T a16) { return V::MulHiU16(V::AlphaHigh16(s), a16); }
 
-  // D_c + floor((S_c - D_c) x k / 256) on the colour channels, which equals (S_c x k + D_c x (256 - k)) >> 8.
-  // The difference is scaled by 128 and the factor by 2 so that one signed high multiply does it. k2rb holds
-  // 2k in both halves of each pixel, k2ga only in the low half (0 for the alpha lane).
-  static T BlendVector(T s, T d, T k2rb, T k2ga, T lowBytes) {
-    const T srb = V::And(s, lowBytes);
-    const T drb = V::And(d, lowBytes);
-    const T sga = V::template Srl16<8>(s);
-    const T dga = V::template Srl16<8>(d);
-    const T rb = V::Add16(drb, V::MulHi16(V::template Sll16<7>(V::Sub16(srb, drb)), k2rb));
-    const T ga = V::Add16(dga, V::MulHi16(V::template Sll16<7>(V::Sub16(sga, dga)), k2ga));
-    return V::Or(rb, V::template Sll16<8>(ga));
+  // (S_c x k + D_c x (256 - k)) >> 8 on the colour channels. The sum never exceeds 65280, so the 16-bit lanes
+  // hold it exactly. krb holds k in both halves of each pixel and irb = 256 - k; kga and iga the same in the
+  // low half, with 0 and 256 in the high half so that the alpha lane keeps D_a x 256.
+  static T BlendVector(T s, T d, T krb, T irb, T kga, T iga, T lowBytes, T highBytes) {
+    const T rb = V::Add16(V::MulLo16(V::And(s, lowBytes), krb), V::MulLo16(V::And(d, lowBytes), irb));
+    const T ga = V::Add16(V::MulLo16(V::template Srl16<8>(s), kga), V::MulLo16(V::template Srl16<8>(d), iga));
+    return V::Or(V::template Srl16<8>(rb), V::And(ga, highBytes));
   }
 
-  // D_c + (S_c x k) >> 8, saturating, on the colour channels; krb and kga as in BlendVector but not doubled.
+  // D_c + (S_c x k) >> 8, saturating, on the colour channels: (S_c << 8) x k >> 16 is exactly (S_c x k) >> 8.
   static T AddScaledVector(T s, T d, T krb, T kga, T highBytes) {
     const T rb = V::MulHiU16(V::template Sll16<8>(s), krb);
     const T ga = V::MulHiU16(V::And(s, highBytes), kga);
@@ -91,19 +137,16 @@ struct SimdKernels {
   }
 
   static void Add(const BlitJob& job) {
-    EachRow(
-        job, [](const uint32_t* s, uint32_t* d) { V::Store(d, V::AddSatU8(V::Load(s), V::Load(d))); }, AddPixel);
+    EachRow<false>(
+        job, [](T s, T d) { return V::AddSatU8(s, d); }, AddPixel);
   }
 
   static void AddScaled(const BlitJob& job, uint32_t k) {
     const T krb = V::Splat(k | k << 16);
     const T kga = V::Splat(k);
     const T highBytes = V::Splat(0xFF00FF00u);
-    EachRow(
-        job,
-        [&](const uint32_t* s, uint32_t* d) {
-          V::Store(d, AddScaledVector(V::Load(s), V::Load(d), krb, kga, highBytes));
-        },
+    EachRow<false>(
+        job, [&](T s, T d) { return AddScaledVector(s, d, krb, kga, highBytes); },
         [k](uint32_t s, uint32_t d) { return AddScaledPixel(s, d, k); });
   }
 
@@ -111,67 +154,57 @@ struct SimdKernels {
     const T a16 = V::Splat(a | a << 16);
     const T lowHalf = V::Splat(0x0000FFFFu);
     const T highBytes = V::Splat(0xFF00FF00u);
-    EachRow(
+    EachRow<true>(
         job,
-        [&](const uint32_t* sp, uint32_t* dp) {
-          const T s = V::Load(sp);
+        [&](T s, T d) {
           const T k = AlphaFactors(s, a16);
-          if (V::AllZero(k)) return;  // nothing to add anywhere in this vector
-          V::Store(dp, AddScaledVector(s, V::Load(dp), k, V::And(k, lowHalf), highBytes));
+          return AddScaledVector(s, d, k, V::And(k, lowHalf), highBytes);
         },
         [a](uint32_t s, uint32_t d) { return AddScaledPixel(s, d, AlphaFactor(s, a)); });
   }
 
   static void Blend(const BlitJob& job, uint32_t k) {
-    const T k2rb = V::Splat(2 * k | 2 * k << 16);
-    const T k2ga = V::Splat(2 * k);
-    const T lowBytes = V::Splat(0x00FF00FFu);
-    EachRow(
-        job,
-        [&](const uint32_t* s, uint32_t* d) { V::Store(d, BlendVector(V::Load(s), V::Load(d), k2rb, k2ga, lowBytes)); },
+    const uint32_t inverse = 256 - k;
+    const T krb = V::Splat(k | k << 16), irb = V::Splat(inverse | inverse << 16);
+    const T kga = V::Splat(k), iga = V::Splat(inverse | 256u << 16);
+    const T lowBytes = V::Splat(0x00FF00FFu), highBytes = V::Splat(0xFF00FF00u);
+    EachRow<false>(
+        job, [&](T s, T d) { return BlendVector(s, d, krb, irb, kga, iga, lowBytes, highBytes); },
         [k](uint32_t s, uint32_t d) { return BlendPixel(s, d, k); });
   }
 
   static void BlendAlpha(const BlitJob& job, uint32_t a) {
     const T a16 = V::Splat(a | a << 16);
     const T lowHalf = V::Splat(0x0000FFFFu);
-    const T lowBytes = V::Splat(0x00FF00FFu);
-    EachRow(
+    const T all256 = V::Splat(256u | 256u << 16);
+    const T lowBytes = V::Splat(0x00FF00FFu), highBytes = V::Splat(0xFF00FF00u);
+    EachRow<true>(
         job,
-        [&](const uint32_t* sp, uint32_t* dp) {
-          const T s = V::Load(sp);
-          const T k = AlphaFactors(s, a16);
-          if (V::AllZero(k)) return;  // k = 0 keeps the destination exactly
-          const T k2 = V::Add16(k, k);
-          V::Store(dp, BlendVector(s, V::Load(dp), k2, V::And(k2, lowHalf), lowBytes));
+        [&](T s, T d) {
+          const T krb = AlphaFactors(s, a16);
+          const T kga = V::And(krb, lowHalf);
+          return BlendVector(s, d, krb, V::Sub16(all256, krb), kga, V::Sub16(all256, kga), lowBytes, highBytes);
         },
         [a](uint32_t s, uint32_t d) { return BlendPixel(s, d, AlphaFactor(s, a)); });
   }
 
-  // D = S where S_a > threshold (0 or 128); the other pixels keep D.
-  static void CopyAbove(const BlitJob& job, uint32_t threshold) {
-    const T limit = V::Splat(threshold);
-    EachRow(
-        job,
-        [&](const uint32_t* sp, uint32_t* dp) {
-          const T s = V::Load(sp);
-          const T copies = V::CmpGt32(V::template Srl32<24>(s), limit);
-          if (V::AllOnes(copies)) {
-            V::Store(dp, s);
-          } else if (!V::AllZero(copies)) {
-            V::Store(dp, V::Select(copies, s, V::Load(dp)));
-          }
-        },
-        [threshold](uint32_t s, uint32_t d) { return Channel(s, 24) > threshold ? s : d; });
+  // D = S where S_a > threshold (0 or 128); the other pixels keep D. With threshold 0, vectors of clear
+  // source pixels are skipped.
+  template <uint32_t kThreshold>
+  static void CopyAbove(const BlitJob& job) {
+    const T limit = V::Splat(kThreshold);
+    EachRow<kThreshold == 0>(
+        job, [&](T s, T d) { return V::Select(V::CmpGt32(V::template Srl32<24>(s), limit), s, d); },
+        [](uint32_t s, uint32_t d) { return Channel(s, 24) > kThreshold ? s : d; });
   }
 
-  static void CopyVisible(const BlitJob& job) { CopyAbove(job, 0); }
-  static void CopyAboveHalf(const BlitJob& job) { CopyAbove(job, 128); }
+  static void CopyVisible(const BlitJob& job) { CopyAbove<0>(job); }
+  static void CopyAboveHalf(const BlitJob& job) { CopyAbove<128>(job); }
 
   static void Fill(const FillJob& job, uint32_t color) {
     const T c = V::Splat(color);
     EachTargetRow(
-        job, [&](uint32_t* d) { V::Store(d, c); }, [color](uint32_t) { return color; });
+        job, [&](T) { return c; }, [color](uint32_t) { return color; });
   }
 
   // The colour's share is the same for every pixel: C_c x a, with 0 for the alpha lane, whose destination
@@ -186,11 +219,10 @@ struct SimdKernels {
     const T highBytes = V::Splat(0xFF00FF00u);
     EachTargetRow(
         job,
-        [&](uint32_t* dp) {
-          const T d = V::Load(dp);
+        [&](T d) {
           const T rb = V::Add16(colorRb, V::MulLo16(V::And(d, lowBytes), inverseRb));
           const T ga = V::Add16(colorGa, V::MulLo16(V::template Srl16<8>(d), inverseGa));
-          V::Store(dp, V::Or(V::template Srl16<8>(rb), V::And(ga, highBytes)));
+          return V::Or(V::template Srl16<8>(rb), V::And(ga, highBytes));
         },
         [color, a](uint32_t d) { return BlendPixel(color, d, a); });
   }

@@ -12,9 +12,13 @@ namespace {
 struct Sse2 {
   using T = __m128i;
   static constexpr int kPixels = 4;
+  static constexpr bool kMasked = false;  // row ends go pixel by pixel
 
   static T Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void Store(uint32_t* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static T FirstLanes(int32_t) { return _mm_setzero_si128(); }
+  static T LoadMasked(const uint32_t*, T) { return _mm_setzero_si128(); }
+  static void StoreMasked(uint32_t*, T, T) {}
   static T Splat(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
 
   static T And(T a, T b) { return _mm_and_si128(a, b); }
@@ -53,8 +57,10 @@ struct Sse2 {
     return _mm_or_si128(alpha, _mm_srli_epi32(alpha, 16));
   }
 
-  static bool AllZero(T v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
-  static bool AllOnes(T v) { return _mm_movemask_epi8(v) == 0xFFFF; }
+  // True when v has no bit of mask set.
+  static bool NoneSet(T v, T mask) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, mask), _mm_setzero_si128())) == 0xFFFF;
+  }
 };
 
 }  // namespace

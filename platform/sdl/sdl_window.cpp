@@ -17,8 +17,9 @@ WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
   desc_ = desc;
   const int width = desc.width > 0 ? desc.width : 1;
   const int height = desc.height > 0 ? desc.height : 1;
+  // A window can be resized (its picture is stretched to the client area); full screen has no frame.
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  if (!desc.windowed) flags |= SDL_WINDOW_BORDERLESS;
+  flags |= desc.windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
   window_ = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (window_ == nullptr) return nullptr;
 

@@ -1,5 +1,6 @@
 // The SDL2 backend on a real X server: Xvfb is started on a free display, the program opens its window
-// there and presents the test module's picture, and the window's pixels are read back through the X server.
+// there and presents the test module's picture (windowed at the server's depth, and full screen at its one
+// mode), and the window's pixels are read back through the X server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -123,17 +124,26 @@ TEST(SdlWindow, PresentsThePictureInACentredWindowOfTheFrameSize) {
   struct Case {
     int screenDepth;  // of the X server
     int shownDepth;   // what the display reports for it
+    bool windowed;
+    int w, h;
   };
-  for (const Case c : {Case{24, 32}, Case{16, 16}}) {
-    SCOPED_TRACE(c.screenDepth);
+  // Full screen asks for the server's one mode, 320 x 240 at 32 bits.
+  for (const Case c : {Case{24, 32, true, 37, 23}, Case{16, 16, true, 37, 23}, Case{24, 32, false, 320, 240}}) {
+    SCOPED_TRACE(std::to_string(c.screenDepth) + (c.windowed ? " windowed" : " full screen"));
+    const int w = c.w, h = c.h;
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
     VirtualScreen screen(320, 240, c.screenDepth);
     ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
     TempDir dir;
     dir.AddImageDecoder();
-    const int w = 37, h = 23;
     const std::map<std::string, std::string> env = {
-        {"DISPLAY", screen.display()},       {"SDL_AUDIODRIVER", "dummy"},      {"KBZ_VT_SIZE", "37x23"},
-        {"KBZ_VT_READY", dir.File("ready")}, {"KBZ_VT_DONE", dir.File("done")}, {"KBZ_VT_DEPTH", "32"},
+        {"DISPLAY", screen.display()},
+        {"SDL_AUDIODRIVER", "dummy"},
+        {"KBZ_VT_SIZE", size},
+        {"KBZ_VT_READY", dir.File("ready")},
+        {"KBZ_VT_DONE", dir.File("done")},
+        {"KBZ_VT_DEPTH", "32"},
+        {"KBZ_VT_WINDOWED", c.windowed ? "1" : "0"},
     };
     RunResult result;
     std::thread program([&] {
@@ -192,9 +202,9 @@ TEST(SdlWindow, PresentsThePictureInACentredWindowOfTheFrameSize) {
     EXPECT_TRUE(problem.empty()) << problem;
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const std::vector<std::string> lines = result.Lines();
-    EXPECT_NE(
-        std::find(lines.begin(), lines.end(), "vt: init bpp=" + std::to_string(c.shownDepth) + " fb=37x23 pixels=1"),
-        lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "vt: init bpp=" + std::to_string(c.shownDepth) + " fb=" + size + " pixels=1"),
+              lines.end())
         << result.out;
   }
 }

@@ -128,7 +128,7 @@ class DemoConsole : public ::testing::Test {
   RunResult Run(const std::string& script, int frames) {
     dir_.Write("console.txt", script);
     return RunKebzo({"--headless", "--frames", std::to_string(frames), "--input", dir_.File("console.txt"),
-                     "--audio-out", dir_.File("audio.wav")},
+                     "--audio-out", dir_.File("audio.wav"), "--screenshot", dir_.File("shot.png")},
                     DemoDir());
   }
   TempDir dir_;
@@ -214,6 +214,37 @@ TEST_F(DemoConsole, MusicSwitchesByCutCrossfadeAndSyncedCrossfade) {
   ASSERT_GT(queue, sync) << r.out;
   EXPECT_GT(FindLine(r, "Next segment: 'data/calm_b.wav'", queue), queue) << r.out;
   EXPECT_TRUE(HasLine(r, "demo: score 0, gems 0, hits 0, music calm on id 2, volume 1.00")) << r.out;
+}
+
+TEST_F(DemoConsole, VideoRebuildsTheDisplayAndTheGameGoesOn) {
+  test::InputScript s(10);
+  s.Key(220);
+  s.Line("video sideways");
+  s.Line("video full");
+  s.Line("video window");
+  s.Line("burst 320 240");
+  s.Key(220);  // closed again: the last frames show the game alone
+  const RunResult r = Run(s.text(), s.pass() + 20);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r, "demo: usage: video window|full")) << r.out;
+  const int full = FindLine(r, "=> ReInitVideo 640x480x32 0");
+  ASSERT_GE(full, 0) << r.out;
+  const int fullOk = FindLine(r, "demo: video full ok", full);
+  const int window = FindLine(r, "=> ReInitVideo 640x480x32 1", fullOk);
+  EXPECT_GT(fullOk, full) << r.out;
+  EXPECT_GT(window, fullOk) << r.out;
+  EXPECT_GT(FindLine(r, "demo: video window ok", window), window) << r.out;
+  EXPECT_TRUE(HasLine(r, "demo: burst at 320,240")) << r.out;
+
+  // The game kept drawing into the new frame buffer.
+  test::RgbImage picture;
+  ASSERT_TRUE(test::LoadImageFile(dir_.File("shot.png"), &picture));
+  EXPECT_EQ(picture.width, 640);
+  EXPECT_EQ(picture.height, 480);
+  std::map<uint32_t, int> colours;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) ++colours[picture.At(x, y)];
+  EXPECT_GT(colours.size(), 1000u);
 }
 
 TEST_F(DemoConsole, QuitEndsTheRunAtOnce) {

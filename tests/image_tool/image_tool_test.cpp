@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "common/png_writer.h"
 #include "image_tool/image_fixtures.h"
@@ -41,6 +42,7 @@ class ImageDecoderTest : public ::testing::Test {
   void SetUp() override { ASSERT_NE(Decoder(), nullptr) << "image_tool.dll did not load from " << BinDir(); }
 
   std::string Put(const std::string& name, const std::string& bytes) {
+    std::filesystem::remove(dir_.File(name));  // a fresh file: cutting an old one short is slow on some disks
     dir_.Write(name, bytes);
     return dir_.File(name);
   }
@@ -113,11 +115,14 @@ TEST_F(ImageDecoderTest, PngColourTypes) {
   paletteGraded[11] = paletteGraded[19] = 0;
   paletteGraded[15] = 64;
   const std::vector<uint8_t> rgbRows = DropAlpha(kPartialAlpha);
+  std::vector<uint8_t> rgba16;  // each sample as a 16-bit value whose high byte is the 8-bit one
+  for (uint8_t v : kPartialAlpha) rgba16.insert(rgba16.end(), {v, static_cast<uint8_t>(v ^ 0x5A)});
   Rgba rgbKeyed = Opaque(kPartialAlpha);  // the key is the colour of pixel 4 (40, 50, 60)
   rgbKeyed[19] = 0;
 
   const Case cases[] = {
       {"rgba partial alpha", png(tools::kPngRgba, 8, kPartialAlpha), 32, true, kPartialAlpha},
+      {"rgba 16 bits per sample", png(tools::kPngRgba, 16, rgba16), 64, true, kPartialAlpha},
       {"rgb opaque", png(tools::kPngRgb, 8, rgbRows), 24, false, Opaque(kPartialAlpha)},
       {"rgb with a transparent colour", png(tools::kPngRgb, 8, rgbRows, {}, {0, 40, 0, 50, 0, 60}), 24, true, rgbKeyed},
       {"palette", png(tools::kPngPalette, 8, indices, palette), 8, false, paletteOpaque},
@@ -278,20 +283,23 @@ TEST_F(ImageDecoderTest, JpegDecodesCloseToTheSource) {
 
 // Each valid file cut short anywhere in its header or image data is refused.
 TEST_F(ImageDecoderTest, RefusesTruncatedFiles) {
-  Rgba big;  // large enough that half the file is well inside the image data
-  for (int i = 0; i < 64 * 64; ++i)
+  // Large enough that the files are bigger than the header reader's buffer and half a file is well inside the
+  // image data.
+  constexpr int kSide = 128;
+  Rgba big;
+  for (int i = 0; i < kSide * kSide; ++i)
     big.insert(big.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i >> 3), static_cast<uint8_t>(i * 13),
                            static_cast<uint8_t>(i)});
   PngImage png;
-  png.width = png.height = 64;
+  png.width = png.height = kSide;
   png.rows = big;
   GifSpec gif;
-  gif.width = gif.height = 64;
+  gif.width = gif.height = kSide;
   gif.bits = 8;
-  for (int i = 0; i < 64 * 64; ++i) gif.indices.push_back(static_cast<uint8_t>(i * 31));
+  for (int i = 0; i < kSide * kSide; ++i) gif.indices.push_back(static_cast<uint8_t>(i * 31));
   gif.palette.resize(768, 90);
   TgaSpec tga;
-  tga.width = tga.height = 64;
+  tga.width = tga.height = kSide;
   tga.depth = 32;
   tga.pixels = big;
   TgaSpec tgaRle = tga;
@@ -307,8 +315,8 @@ TEST_F(ImageDecoderTest, RefusesTruncatedFiles) {
       {"gif", GifBytes(gif), 0},
       {"tga", TgaBytes(tga), 0},
       {"tga run-length", TgaBytes(tgaRle), 0},
-      {"bmp", Bmp24Bytes(64, 64, big), 0},
-      {"jpeg", ReadFile(PutSurface("src.jpg", 64, 64, big, SDL_PIXELFORMAT_RGB24, true)), 0},
+      {"bmp", Bmp24Bytes(kSide, kSide, big), 0},
+      {"jpeg", ReadFile(PutSurface("src.jpg", kSide, kSide, big, SDL_PIXELFORMAT_RGB24, true)), 0},
   };
   cases[0].dataEnd = cases[0].bytes.size() - 12;  // IEND
   cases[1].dataEnd = cases[1].bytes.size() - 1;   // trailer byte
@@ -512,6 +520,80 @@ TEST_F(ImageDecoderTest, HostileHeadersAllocateNothingLarge) {
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak memory grew by kilobytes";
+}
+
+// Valid files of every format with random bytes damaged or the end cut off: whatever the result, no crash, and
+// a success has sane sizes and a full pixel array (the sanitizer builds check every byte is readable).
+TEST_F(ImageDecoderTest, SurvivesRandomDamage) {
+  Rgba pixels;
+  for (int i = 0; i < 20 * 12; ++i)
+    pixels.insert(pixels.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(i / 2),
+                                 static_cast<uint8_t>(i * 11)});
+  PngImage rgba;
+  rgba.width = 20;
+  rgba.height = 12;
+  rgba.rows = pixels;
+  PngImage palette = rgba;
+  palette.colorType = tools::kPngPalette;
+  palette.rows.assign(240, 1);
+  palette.palette = {1, 2, 3, 4, 5, 6};
+  palette.transparency = {0};
+  GifSpec gif;
+  gif.width = 20;
+  gif.height = 12;
+  gif.bits = 3;
+  for (int i = 0; i < 240; ++i) gif.indices.push_back(static_cast<uint8_t>(i % 8));
+  gif.palette.assign(24, 70);
+  gif.transparentIndex = 2;
+  TgaSpec tga;
+  tga.width = 20;
+  tga.height = 12;
+  tga.depth = 32;
+  tga.runLength = true;
+  tga.pixels = pixels;
+  const std::string fixtures[] = {
+      tools::EncodePng(rgba),
+      tools::EncodePng(palette),
+      GifBytes(gif),
+      TgaBytes(tga),
+      Bmp24Bytes(20, 12, pixels),
+      ReadFile(PutSurface("damage.jpg", 20, 12, pixels, SDL_PIXELFORMAT_RGB24, true)),
+  };
+  const uint32_t seed = 20240611;
+  std::mt19937 random(seed);
+  for (const std::string& fixture : fixtures) {
+    for (int round = 0; round < 400; ++round) {
+      std::string bytes = fixture;
+      const int damages = 1 + static_cast<int>(random() % 6);
+      for (int d = 0; d < damages; ++d) {
+        const size_t at = random() % bytes.size();
+        switch (random() % 4) {
+          case 0:
+            bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+            break;
+          case 1:
+            bytes[at] = static_cast<char>(random());
+            break;
+          case 2:
+            bytes[at] = static_cast<char>(random() % 2 ? 0xFF : 0x00);
+            break;
+          default:
+            bytes.resize(at > 0 ? at : 1);
+            break;
+        }
+      }
+      Decoded decoded;
+      Load(Put("damaged", bytes), &decoded);
+      if (!decoded.ok) continue;
+      ASSERT_GE(decoded.image.width, 1) << "seed " << seed << " round " << round;
+      ASSERT_LE(decoded.image.width, 16384);
+      ASSERT_GE(decoded.image.height, 1);
+      ASSERT_LE(decoded.image.height, 16384);
+      ASSERT_NE(decoded.image.pixels, nullptr);
+      const Rgba copy = decoded.Pixels();  // reads every byte
+      EXPECT_EQ(copy.size(), static_cast<size_t>(decoded.image.width) * decoded.image.height * 4);
+    }
+  }
 }
 
 TEST_F(ImageDecoderTest, ReleaseAcceptsNullPixelsAndClearsThePointer) {

@@ -30,11 +30,13 @@ int Channels(PngColorType type) {
 
 bool DepthOk(const PngImage& image) {
   switch (image.colorType) {
-    case kPngGrey:
     case kPngPalette:
       return image.bitDepth == 1 || image.bitDepth == 2 || image.bitDepth == 4 || image.bitDepth == 8;
+    case kPngGrey:
+      return image.bitDepth == 1 || image.bitDepth == 2 || image.bitDepth == 4 || image.bitDepth == 8 ||
+             image.bitDepth == 16;
     default:
-      return image.bitDepth == 8;
+      return image.bitDepth == 8 || image.bitDepth == 16;
   }
 }
 
@@ -65,7 +67,7 @@ int Paeth(int a, int b, int c) {
 // Filters every row with the filter whose output has the smallest sum of magnitudes (a common heuristic).
 std::string FilterRows(const PngImage& image, size_t rowBytes) {
   const int channels = Channels(image.colorType);
-  const size_t step = image.bitDepth < 8 ? 1 : static_cast<size_t>(channels);
+  const size_t step = image.bitDepth < 8 ? 1 : static_cast<size_t>(channels * image.bitDepth / 8);
   std::string out;
   out.reserve((rowBytes + 1) * static_cast<size_t>(image.height));
   std::vector<uint8_t> zero(rowBytes, 0), candidate(rowBytes);

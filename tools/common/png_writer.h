@@ -19,8 +19,8 @@ struct PngImage {
   int width = 0;
   int height = 0;
   PngColorType colorType = kPngRgba;
-  int bitDepth = 8;                   // 8 for every type; 1, 2 or 4 also for palette and grey
-  std::vector<uint8_t> rows;          // height rows of packed samples, no filter bytes
+  int bitDepth = 8;                   // 8 for every type; 1, 2 or 4 for palette and grey; 16 except palette
+  std::vector<uint8_t> rows;          // height rows of packed samples (16-bit ones big-endian), no filter bytes
   std::vector<uint8_t> palette;       // palette images: R, G, B per entry (at most 256 entries)
   std::vector<uint8_t> transparency;  // optional tRNS chunk: palette alphas, or the grey/RGB key (16-bit values)
 };

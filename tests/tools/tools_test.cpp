@@ -255,7 +255,7 @@ TEST(FontMaker, RefusesBadCommandLines) {
   };
   for (const auto& c : cases) {
     EXPECT_NE(RunTool("kebzo_font_maker", c.args), 0) << c.what;
-    EXPECT_FALSE(dir.Exists("f.png") || dir.Exists("f.txt")) << c.what << " left files behind";
+    EXPECT_FALSE(dir.Exists("f.kft") || dir.Exists("f.png") || dir.Exists("f.txt")) << c.what << " left files";
   }
 }
 

@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
     return Fail(error);
   FitInkToAdvances(&font);
 
+  // Everything is encoded first, so that a refusal leaves no file behind.
+  std::string kftBytes, pngBytes, descriptionBytes;
   if (!kftPath.empty()) {
     std::string description = title;
     if (!hasTitle) {
@@ -79,20 +81,23 @@ int main(int argc, char** argv) {
       std::snprintf(text, sizeof text, "%s %s %dpx", font.family.c_str(), font.style.c_str(), font.pixelSize);
       description = text;
     }
-    const std::string bytes = EncodeKft(font, description, &error);
-    if (bytes.empty()) return Fail(error);
-    if (!WriteBytes(kftPath, bytes)) return Fail("cannot write '" + kftPath + "'");
+    kftBytes = EncodeKft(font, description, &error);
+    if (kftBytes.empty()) return Fail(error);
   }
   if (!imagePath.empty()) {
-    const std::string description = EncodeDescription(imageName, font.first, font.last);
-    if (description.empty())
+    descriptionBytes = EncodeDescription(imageName, font.first, font.last);
+    if (descriptionBytes.empty())
       return Fail("the image name '" + imageName + "' cannot stand on a description line (1 to " +
                   std::to_string(kMaxImageNameLength) + " characters, no line breaks)");
-    std::vector<uint8_t> rgba;
-    int width = 0, height = 0;
-    if (!BuildFontImage(font, &rgba, &width, &height, &error)) return Fail(error);
-    if (!WriteRgbaPng(imagePath, width, height, rgba.data())) return Fail("cannot write '" + imagePath + "'");
-    if (!WriteBytes(descriptionPath, description)) return Fail("cannot write '" + descriptionPath + "'");
+    PngImage image;
+    image.colorType = kPngRgba;
+    if (!BuildFontImage(font, &image.rows, &image.width, &image.height, &error)) return Fail(error);
+    pngBytes = EncodePng(image);
+    if (pngBytes.empty()) return Fail("cannot encode the font image");
   }
+  if (!kftPath.empty() && !WriteBytes(kftPath, kftBytes)) return Fail("cannot write '" + kftPath + "'");
+  if (!imagePath.empty() && !WriteBytes(imagePath, pngBytes)) return Fail("cannot write '" + imagePath + "'");
+  if (!imagePath.empty() && !WriteBytes(descriptionPath, descriptionBytes))
+    return Fail("cannot write '" + descriptionPath + "'");
   return 0;
 }

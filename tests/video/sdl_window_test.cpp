@@ -136,7 +136,7 @@ TEST(SdlWindow, PresentsThePictureInACentredWindowOfTheFrameSize) {
     ASSERT_FALSE(screen.display().empty()) << "Xvfb did not start (scripts/install-deps.sh installs it)";
     TempDir dir;
     dir.AddImageDecoder();
-    const std::map<std::string, std::string> env = {
+    std::map<std::string, std::string> env = {
         {"DISPLAY", screen.display()},
         {"SDL_AUDIODRIVER", "dummy"},
         {"KBZ_VT_SIZE", size},
@@ -145,6 +145,11 @@ TEST(SdlWindow, PresentsThePictureInACentredWindowOfTheFrameSize) {
         {"KBZ_VT_DEPTH", "32"},
         {"KBZ_VT_WINDOWED", c.windowed ? "1" : "0"},
     };
+#ifdef KEBZO_SANITIZED
+    // The system's display libraries (D-Bus, the GL driver) keep a few blocks until exit; the headless runs
+    // check the program's own memory.
+    env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+#endif
     RunResult result;
     std::thread program([&] {
       result = RunKebzo({"--module", TestModulePath("video_test_module"), "--frames", "100000"}, dir.path(), env);

@@ -104,6 +104,12 @@ void HeadlessWindow::SetScreenSize(int32_t width, int32_t height) {
 void HeadlessWindow::SetCursorPos(int32_t x, int32_t y) {
   cursorX_ = x;
   cursorY_ = y;
+  // As the window system does, a cursor placed over the client area produces a mouse-move message with
+  // the position it really reached.
+  if (!window_) return;
+  const ScreenRect r = ClientRectOnScreen(window_.get());
+  if (x < r.left || y < r.top || x >= r.right || y >= r.bottom) return;
+  Post(WM_MOUSEMOVE, 0, MakeLParam(static_cast<uint16_t>(x - r.left), static_cast<uint16_t>(y - r.top)));
 }
 
 void HeadlessWindow::MessageBox(const char* text, const char* caption) {

@@ -231,6 +231,13 @@ TEST_F(Spine, ServicesOfTheModuleInterface) {
   EXPECT_TRUE(HasLine(r, "test: query 1 1 1 1")) << r.out;
 }
 
+TEST_F(Spine, PlacingTheMouseMovesTheSystemCursorWhichReportsBack) {
+  const RunResult r = RunSpine(dir_, {"--frames", "2"}, {{"KBZ_T_SETCURSOR", "1"}});
+  EXPECT_EQ(LinesWith(r, "test: mouse"),
+            (std::vector<std::string>{"test: mouse 100.50 50.25", "test: mouse 100.00 50.00"}))
+      << r.out;
+}
+
 TEST_F(Spine, NoOnEventDropsEventsSilently) {
   dir_.Write("script.txt", "0 char 97\n0 mouse down left 5 6\n");
   const RunResult r = RunSpine(dir_, {"--input", "script.txt", "--frames", "2"}, {{"KBZ_T_NO_ONEVENT", "1"}});

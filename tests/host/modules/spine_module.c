@@ -2,7 +2,8 @@
    KBZ_T_SETTINGS "w h bpp windowed rate channels"; KBZ_T_NAME "long" (256 non-zero bytes) or "full" (255
    characters and the zero in the last byte); KBZ_T_QUIT_FRAME n (RequestQuit in the nth Update);
    KBZ_T_QUIT_ON_CHAR (RequestQuit in OnEvent); KBZ_T_NO_ONEVENT; KBZ_T_PARTIAL (log an unfinished line at
-   shutdown); KBZ_T_SERVICES (log what some services return). It logs what it sees. */
+   shutdown); KBZ_T_SERVICES (log what some services return); KBZ_T_SETCURSOR (place the mouse in the first frame). It
+   logs what it sees. */
 #include <kebzo/kebzo.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,6 +43,14 @@ static void Shutdown(void) {
 static void Update(float seconds) {
   ++s_updates;
   s_services->Log("test: update %d %.4f\n", s_updates, (double)seconds);
+  if (getenv("KBZ_T_SETCURSOR")) {
+    if (s_updates == 1) {
+      s_services->SetValue(INPUT_MOUSE_X, 100.5f);
+      s_services->SetValue(INPUT_MOUSE_Y, 50.25f);
+    }
+    s_services->Log("test: mouse %.2f %.2f\n", (double)s_services->GetValue(INPUT_MOUSE_X),
+                    (double)s_services->GetValue(INPUT_MOUSE_Y));
+  }
   if (s_quitFrame > 0 && s_updates == s_quitFrame) s_services->RequestQuit();
 }
 

@@ -26,7 +26,14 @@ bool FakeLoad(DecodedImage* image, const char* path) {
   if (picture.pattern.empty()) {
     std::memset(pixels, 0xFF, bytes);
   } else {
-    for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<uint8_t>(picture.pattern[i % picture.pattern.size()]);
+    // The pattern once, then the filled part doubled until the block is full.
+    size_t filled = picture.pattern.size() < bytes ? picture.pattern.size() : bytes;
+    std::memcpy(pixels, picture.pattern.data(), filled);
+    while (filled < bytes) {
+      const size_t n = filled < bytes - filled ? filled : bytes - filled;
+      std::memcpy(pixels + filled, pixels, n);
+      filled += n;
+    }
   }
   std::memset(image, 0, sizeof *image);
   image->bitsPerPixel = picture.hasAlpha ? 32 : 24;

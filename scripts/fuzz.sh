@@ -4,30 +4,38 @@
 #   scripts/fuzz.sh [-t SECONDS] [-d BUILD_DIR] [TARGET...]
 #     -t  seconds per target (default 60)
 #     -d  build folder (default build-fuzz)
+#     -n  run what is built, without configuring or building
 # Findings land in <build>/fuzz-findings/<target>/; the script exits non-zero when any target found one.
 # Copy a finding into fuzz/regressions/<target>/ so that its replay test keeps it fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=60
 dir=build-fuzz
-while getopts "t:d:h" opt; do
+build=1
+while getopts "t:d:nh" opt; do
   case "$opt" in
     t) seconds=$OPTARG ;;
     d) dir=$OPTARG ;;
-    *) sed -n '2,9p' "$0"; exit 2 ;;
+    n) build=0 ;;
+    *) sed -n '2,10p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 jobs=${KEBZO_JOBS:-2}
 
-if [ ! -f "$dir/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_FUZZ=ON \
-    -DKEBZO_TESTS=OFF -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=address,undefined >/dev/null
-else
-  cmake -S . -B "$dir" >/dev/null
+if [ "$build" = 1 ]; then
+  if [ ! -f "$dir/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_FUZZ=ON \
+      -DKEBZO_TESTS=OFF -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=address,undefined >/dev/null
+  else
+    cmake -S . -B "$dir" >/dev/null
+  fi
+  cmake --build "$dir" -j "$jobs" --target fuzz
 fi
-cmake --build "$dir" -j "$jobs" --target fuzz
 
+# Absolute paths: the targets work in a scratch folder of their own.
+root=$(pwd)
+dir=$(cd "$dir" && pwd)
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
@@ -40,7 +48,9 @@ max_len() { case "$1" in image | ogg) echo 65536 ;; *) echo 8192 ;; esac; }
 malloc_limit() { case "$1" in image) echo 512 ;; ogg) echo 256 ;; *) echo 64 ;; esac; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Suppressions cover faults inside libogg and libvorbis only; each names its upstream report.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 status=0
 summary=()
 for t in "${targets[@]}"; do
@@ -51,11 +61,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$(malloc_limit "$t")"
         -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$findings/")
-  [ -f "fuzz/dicts/$t.dict" ] && args+=(-dict="fuzz/dicts/$t.dict")
+  [ -f "fuzz/dicts/$t.dict" ] && args+=(-dict="$root/fuzz/dicts/$t.dict")
   log="$dir/fuzz-findings/$t.log"
   echo "== fuzz_$t for ${seconds}s"
   set +e
-  "$bin" "${args[@]}" "$corpus" "$dir/fuzz-seeds/$t" fuzz/regressions/"$t" >"$log" 2>&1
+  "$bin" "${args[@]}" "$corpus" "$dir/fuzz-seeds/$t" "$root/fuzz/regressions/$t" >"$log" 2>&1
   rc=$?
   set -e
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_picture = {};
   g_picture.width = in.U16() % 4097;
   g_picture.height = in.U16() % 1100;
-  // Pictures beyond a million pixels only slow the search down; the size limits are below that.
-  g_picture.ok = static_cast<size_t>(g_picture.width) * static_cast<size_t>(g_picture.height) <= (1u << 20);
+  // Larger pictures only slow the search down: the loader's size limits (1024 rows, cells of 1024 columns)
+  // are reached well below this.
+  g_picture.ok = static_cast<size_t>(g_picture.width) * static_cast<size_t>(g_picture.height) <= (1u << 18);
   g_picture.hasAlpha = true;
   g_picture.pattern = in.Take(in.Remaining());
 

@@ -41,7 +41,10 @@ target_include_directories(kbz_fuzz_vorbis SYSTEM PUBLIC "${_tp}/libvorbis/inclu
 target_link_libraries(kbz_fuzz_vorbis PUBLIC kbz_fuzz_ogg m)
 
 foreach(_lib kbz_fuzz_ogg kbz_fuzz_vorbis)
-  # Third-party code: its own warnings are not ours to fix.
-  target_compile_options(${_lib} PRIVATE -w -fsanitize=fuzzer-no-link)
+  # Third-party code: its own warnings are not ours to fix. Its undefined-behaviour reports are recoverable,
+  # so that the known ones, listed with their upstream reports in fuzz/ubsan.supp, can be suppressed; every
+  # other report still stops the run (halt_on_error), and memory errors are never recoverable.
+  target_compile_options(${_lib} PRIVATE -w -fsanitize=fuzzer-no-link
+                                 -fsanitize-recover=undefined,float-divide-by-zero)
 endforeach()
 set(KBZ_FUZZ_OGG_VORBIS TRUE)

@@ -4,6 +4,7 @@
 #   ./kebzo.sh test        build and run every test
 #   ./kebzo.sh test-asan   the tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   ./kebzo.sh test-tsan   the audio tests under ThreadSanitizer
+#   ./kebzo.sh fuzz-ci     build the fuzz targets with clang and run each briefly; fails on any finding
 #   ./kebzo.sh check-sdk   compile the SDK headers for a 32-bit target (layout checks)
 #   ./kebzo.sh bench       build and run the benchmarks
 #   ./kebzo.sh format      format the sources with the repository's .clang-format
@@ -76,7 +77,11 @@ case "$cmd" in
     deps
     configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DKEBZO_WERROR=ON -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=thread
     build build-tsan
-    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L audio "$@"
+    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'audio|sanitizer-control' "$@"
+    ;;
+  fuzz-ci)
+    deps
+    bash scripts/fuzz.sh -t "${KEBZO_FUZZ_SECONDS:-20}" "$@"
     ;;
   check-sdk)
     deps

@@ -9,6 +9,22 @@ namespace {
 
 bool DimensionOk(int64_t value) { return value >= 1 && value <= kMaxDimension; }
 
+// Compressed formats must carry data in some proportion to the area they announce; otherwise a few bytes could
+// make the decoding library allocate a picture of 16384 x 16384. Each bound lies far below what any encoder
+// can reach for that format, so no real file is refused.
+bool EnoughData(int64_t width, int64_t height, int64_t dataBytes, int64_t pixelsPerByte) {
+  return width * height <= dataBytes * pixelsPerByte + 65536;
+}
+
+// LZW codes are at least 2 bits and none stands for more than 4096 pixels.
+constexpr int64_t kGifPixelsPerByte = 4096 * 8 / 2;
+// With Huffman coding every 8 x 8 block of every component takes at least one bit of scan data, and no component
+// is sampled more sparsely than one block per 32 x 32 pixels. (Arithmetic-coded files as sparse as this are
+// refused too.)
+constexpr int64_t kJpegPixelsPerByte = 32 * 32 * 8;
+// Run-length bitmaps may skip whole areas with their move and end codes; this bound only stops the absurd.
+constexpr int64_t kBmpRlePixelsPerByte = 65536;
+
 // ---- PNG ------------------------------------------------------------------------------------------------------
 
 // Deflate cannot expand one byte of compressed data into more than 1032 bytes; anything beyond that (plus a
@@ -86,8 +102,9 @@ bool IsStartOfFrame(uint8_t marker) {
 }
 
 // After a start-of-scan header: passes over the entropy-coded data and leaves the reader on the next marker's
-// 0xFF. False when the file ends first.
-bool SkipEntropyData(ByteReader& in) {
+// 0xFF, adding the bytes passed to *total. False when the file ends first.
+bool SkipEntropyData(ByteReader& in, int64_t* total) {
+  const int64_t start = in.Tell();
   uint8_t byte = 0;
   for (;;) {
     if (!in.U8(&byte)) return false;
@@ -96,6 +113,7 @@ bool SkipEntropyData(ByteReader& in) {
       if (!in.U8(&byte)) return false;
     } while (byte == 0xFF);
     if (byte == 0x00 || (byte >= 0xD0 && byte <= 0xD7)) continue;  // stuffed 0xFF or a restart marker
+    *total += in.Tell() - 2 - start;
     return in.Seek(in.Tell() - 2);
   }
 }
@@ -103,6 +121,7 @@ bool SkipEntropyData(ByteReader& in) {
 // Walks the marker segments to the end-of-image marker, so that a file cut anywhere is refused.
 bool ProbeJpeg(ByteReader& in, ImageHeader* header) {
   bool haveFrame = false, haveScan = false;
+  int64_t scanBytes = 0;
   if (!in.Seek(2)) return false;
   for (;;) {
     uint8_t byte = 0, marker = 0;
@@ -129,11 +148,12 @@ bool ProbeJpeg(ByteReader& in, ImageHeader* header) {
     }
     if (!in.Seek(segmentEnd)) return false;
     if (marker == 0xDA) {
-      if (!haveFrame || !SkipEntropyData(in)) return false;
+      if (!haveFrame || !SkipEntropyData(in, &scanBytes)) return false;
       haveScan = true;
     }
   }
   if (!haveFrame || !haveScan) return false;
+  if (!EnoughData(header->width, header->height, scanBytes, kJpegPixelsPerByte)) return false;
   header->format = ImageFormat::kJpeg;
   return true;
 }
@@ -175,6 +195,7 @@ bool ProbeBmp(ByteReader& in, ImageHeader* header) {
     case 1:  // run-length, 8 bits
     case 2:  // run-length, 4 bits
       if (topDown || bits != (compression == 1 ? 8u : 4u) || dataOffset >= in.Size()) return false;
+      if (!EnoughData(width, height, in.Size() - dataOffset, kBmpRlePixelsPerByte)) return false;
       break;
     default:
       return false;
@@ -188,12 +209,14 @@ bool ProbeBmp(ByteReader& in, ImageHeader* header) {
 
 // ---- GIF ------------------------------------------------------------------------------------------------------
 
-bool SkipSubBlocks(ByteReader& in) {
+// Passes over a chain of data blocks up to its empty block, adding their sizes to *total when given.
+bool SkipSubBlocks(ByteReader& in, int64_t* total = nullptr) {
   for (;;) {
     uint8_t length = 0;
     if (!in.U8(&length)) return false;
     if (length == 0) return true;
     if (!in.Skip(length)) return false;
+    if (total != nullptr) *total += length;
   }
 }
 
@@ -225,7 +248,9 @@ bool ProbeGif(ByteReader& in, ImageHeader* header) {
       if (!in.Skip(3 << tableBits)) return false;
     }
     if (tableBits == 0) return false;  // no colours at all
-    if (!in.U8(&codeSize) || codeSize < 1 || codeSize > 11 || !SkipSubBlocks(in)) return false;
+    int64_t dataBytes = 0;
+    if (!in.U8(&codeSize) || codeSize < 1 || codeSize > 11 || !SkipSubBlocks(in, &dataBytes)) return false;
+    if (!EnoughData(width, height, dataBytes, kGifPixelsPerByte)) return false;
     header->format = ImageFormat::kGif;
     header->width = static_cast<int>(width);
     header->height = static_cast<int>(height);

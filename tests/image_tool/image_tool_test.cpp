@@ -198,6 +198,35 @@ TEST_F(ImageDecoderTest, BmpDepths) {
   ExpectImage(top, 3, 2, 24, false, Opaque(kPartialAlpha), "rows stored top first");
   Load(Put("bottom.bmp", Bmp24Bytes(3, 2, kPartialAlpha)), &bottom);
   ExpectImage(bottom, 3, 2, 24, false, Opaque(kPartialAlpha), "rows stored bottom first");
+
+  // Palette images: written by the library, and run-length coded by hand.
+  const SDL_Color colours[3] = {{10, 20, 30, 255}, {200, 100, 0, 255}, {0, 0, 255, 255}};
+  const Rgba indexed = {10,  20,  30, 255, 10,  20,  30, 255, 10, 20, 30,  255,  //
+                        200, 100, 0,  255, 200, 100, 0,  255, 0,  0,  255, 255};
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 8, SDL_PIXELFORMAT_INDEX8);
+  ASSERT_NE(surface, nullptr);
+  SDL_SetPaletteColors(surface->format->palette, colours, 0, 3);
+  const uint8_t indices[2][3] = {{0, 0, 0}, {1, 1, 2}};
+  for (int y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, indices[y], 3);
+  ASSERT_EQ(SDL_SaveBMP(surface, dir_.File("8.bmp").c_str()), 0);
+  SDL_FreeSurface(surface);
+  Decoded bmp8;
+  Load(dir_.File("8.bmp"), &bmp8);
+  ExpectImage(bmp8, 3, 2, 8, false, indexed, "8-bit palette");
+
+  std::string rle = Bmp24Bytes(3, 2, Rgba(24, 0)).substr(0, 54);
+  rle[10] = 54 + 12;  // pixels after a three-colour palette
+  rle[28] = 8;
+  rle[30] = 1;  // run-length, 8 bits
+  rle[46] = 3;
+  for (const SDL_Color& c : colours) rle += {static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r), 0};
+  rle += std::string(
+      "\x02\x01\x01\x02\0\0"  // bottom row: two of colour 1, one of colour 2, end of line
+      "\x03\0\0\x01",         // top row: three of colour 0, end of bitmap
+      10);
+  Decoded rle8;
+  Load(Put("rle.bmp", rle), &rle8);
+  ExpectImage(rle8, 3, 2, 8, false, indexed, "8-bit run-length");
 }
 
 TEST_F(ImageDecoderTest, TgaVariants) {
@@ -480,6 +509,15 @@ TEST_F(ImageDecoderTest, HostileHeadersAllocateNothingLarge) {
   std::string bmp = Bmp24Bytes(1, 1, Rgba(4, 9));
   for (int i = 0; i < 4; ++i) bmp[18 + i] = bmp[22 + i] = static_cast<char>((kSide >> (8 * i)) & 0xFF);
 
+  // A run-length bitmap that ends at once: valid codes, a few bytes for the whole area.
+  std::string bmpRle = bmp.substr(0, 54);
+  bmpRle[10] = 62;                                     // pixels after a two-colour palette
+  bmpRle[28] = 8;                                      // 8 bits per pixel
+  bmpRle[30] = 1;                                      // run-length, 8 bits
+  bmpRle[46] = 2;                                      // colours used
+  bmpRle += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);  // palette
+  bmpRle += std::string("\0\x01", 2);                  // end of bitmap
+
   TgaSpec tga;
   tga.width = tga.height = 1;
   tga.depth = 32;
@@ -497,10 +535,9 @@ TEST_F(ImageDecoderTest, HostileHeadersAllocateNothingLarge) {
   const size_t descriptor = 6 + 7 + 12;
   gif[6] = gif[8] = gif[descriptor + 5] = gif[descriptor + 7] = 0;
   gif[7] = gif[9] = gif[descriptor + 6] = gif[descriptor + 8] = static_cast<char>(kSide >> 8);
-  gif.resize(gif.size() - 3);  // the image data ends without its terminator
 
-  const std::string jpegSource = ReadFile(PutSurface("small.jpg", 8, 8, Rgba(256, 200), SDL_PIXELFORMAT_RGB24, true));
-  std::string jpeg = jpegSource.substr(0, jpegSource.size() - 20);
+  // A complete small JPEG whose frame header claims the full size.
+  std::string jpeg = ReadFile(PutSurface("small.jpg", 8, 8, Rgba(256, 200), SDL_PIXELFORMAT_RGB24, true));
   const size_t sof = jpeg.find("\xFF\xC0");
   ASSERT_NE(sof, std::string::npos);
   jpeg[sof + 5] = jpeg[sof + 7] = static_cast<char>(kSide >> 8);
@@ -510,6 +547,7 @@ TEST_F(ImageDecoderTest, HostileHeadersAllocateNothingLarge) {
   getrusage(RUSAGE_SELF, &before);
   for (const auto& [name, bytes] : {std::pair<const char*, const std::string&>{"png", png},
                                     {"bmp", bmp},
+                                    {"bmp run-length", bmpRle},
                                     {"tga run-length", tgaRle},
                                     {"gif", gif},
                                     {"jpeg", jpeg}}) {

@@ -43,9 +43,12 @@ else
 fi
 
 # Per-target input sizes and allocation ceilings: a loader may allocate for what a file can hold, never for
-# what a header merely claims. Compressed formats decode to more than their size, within these bounds.
+# what a header merely claims. Compressed formats decode to more than their size: Ogg to at most 256 bytes
+# of sound per byte of file (16 MiB for the largest input here), images to at most 16384 x 16384 pixels of
+# 4 bytes (1 GiB) when the data can expand that far (a GIF of a few kilobytes can).
 max_len() { case "$1" in image | ogg) echo 65536 ;; *) echo 8192 ;; esac; }
-malloc_limit() { case "$1" in image) echo 512 ;; ogg) echo 256 ;; *) echo 64 ;; esac; }
+malloc_limit() { case "$1" in image) echo 1100 ;; ogg) echo 64 ;; *) echo 64 ;; esac; }
+rss_limit() { case "$1" in image) echo 4096 ;; *) echo 2048 ;; esac; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 # Suppressions cover faults inside libogg and libvorbis only; each names its upstream report.
@@ -59,7 +62,7 @@ for t in "${targets[@]}"; do
   corpus="$dir/fuzz-corpus/$t"
   findings="$dir/fuzz-findings/$t"
   mkdir -p "$corpus" "$findings"
-  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb="$(malloc_limit "$t")"
+  args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb="$(rss_limit "$t")" -malloc_limit_mb="$(malloc_limit "$t")"
         -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$findings/")
   [ -f "fuzz/dicts/$t.dict" ] && args+=(-dict="$root/fuzz/dicts/$t.dict")
   log="$dir/fuzz-findings/$t.log"

@@ -19,6 +19,11 @@
 #include "resources/resources.h"
 #include "support/run_host.h"
 
+// LeakSanitizer, in sanitizer builds: the decoder module's sweep below makes SDL lose blocks (see there), and
+// those are still lost when the process ends. Only blocks allocated inside SDL are let through, and only in
+// this binary; the sweep itself still lists each of them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
+
 namespace kbz::test {
 namespace {
 

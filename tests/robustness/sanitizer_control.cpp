@@ -5,7 +5,8 @@
 //   sanitizer_control overflow   overflows a signed integer
 //   sanitizer_control leak       loses a heap block
 //   sanitizer_control race       two threads write one variable unguarded
-// After the fault it prints "continued after the fault": with no recovery that line never appears.
+// After the fault it prints "continued after the fault": with no recovery that line never appears. (A leak is
+// found at exit, after that line; it has no such check.)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   for (const Mode& m : modes) {
     if (std::strcmp(argv[1], m.name) != 0) continue;
     const int result = m.fault();
+    if (m.fault == Leak) return 0;
     std::printf("continued after the fault (%d)\n", result);
     std::fflush(stdout);
     return 0;

@@ -239,17 +239,21 @@ bool ProbeGif(ByteReader& in, ImageHeader* header) {
       continue;
     }
     if (block != 0x2C) return false;  // the trailer before any image, or garbage
-    uint32_t width = 0, height = 0;
+    uint32_t left = 0, top = 0, width = 0, height = 0;
     uint8_t imageFlags = 0, codeSize = 0;
-    if (!in.Skip(4) || !in.U16LE(&width) || !in.U16LE(&height) || !in.U8(&imageFlags)) return false;
+    if (!in.U16LE(&left) || !in.U16LE(&top) || !in.U16LE(&width) || !in.U16LE(&height) || !in.U8(&imageFlags))
+      return false;
     if (!DimensionOk(width) || !DimensionOk(height)) return false;
+    // The image must lie on the logical screen: the decoding library composes it there, and writes out of
+    // bounds when it does not fit.
+    if (left + width > screenWidth || top + height > screenHeight) return false;
     if (imageFlags & 0x80) {
       tableBits = (imageFlags & 7) + 1;
       if (!in.Skip(3 << tableBits)) return false;
     }
     if (tableBits == 0) return false;  // no colours at all
     int64_t dataBytes = 0;
-    if (!in.U8(&codeSize) || codeSize < 1 || codeSize > 11 || !SkipSubBlocks(in, &dataBytes)) return false;
+    if (!in.U8(&codeSize) || codeSize < 1 || codeSize > 8 || !SkipSubBlocks(in, &dataBytes)) return false;
     if (!EnoughData(width, height, dataBytes, kGifPixelsPerByte)) return false;
     header->format = ImageFormat::kGif;
     header->width = static_cast<int>(width);

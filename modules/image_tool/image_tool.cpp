@@ -1,14 +1,17 @@
 // The image decoder module: decodes PNG, JPEG, BMP, TGA and GIF (first frame) files into R, G, B, A pixels.
 // Each file is identified and its header checked here first (sizes, completeness), so that the decoding
-// library never allocates by an unchecked size; a file that fails anywhere is a plain false.
+// library never allocates by an unchecked size; GIF is decoded by our own code; a file that fails anywhere is
+// a plain false.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "byte_reader.h"
+#include "gif_decoder.h"
 #include "image_probe.h"
 #include "kebzo/image_decoder.h"
 
@@ -18,6 +21,7 @@ using image_tool::ImageFormat;
 using image_tool::ImageHeader;
 using image_tool::kMaxDimension;
 
+// The decoding library, for every format but GIF.
 SDL_Surface* Decode(ImageFormat format, SDL_RWops* rw) {
   switch (format) {
     case ImageFormat::kPng:
@@ -26,28 +30,20 @@ SDL_Surface* Decode(ImageFormat format, SDL_RWops* rw) {
       return IMG_LoadJPG_RW(rw);
     case ImageFormat::kBmp:
       return IMG_LoadBMP_RW(rw);
-    case ImageFormat::kGif:
-      return IMG_LoadGIF_RW(rw);  // the first frame
     case ImageFormat::kTga:
       return IMG_LoadTGA_RW(rw);
+    case ImageFormat::kGif:
+      break;  // decoded by gif_decoder: the library's GIF reader writes out of bounds on damaged data
   }
   return nullptr;
 }
 
-// Identifies, checks and decodes the file; null on any failure.
-SDL_Surface* OpenAndDecode(const char* path, ImageHeader* header) {
-  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-  if (rw == nullptr) return nullptr;
-  SDL_Surface* surface = nullptr;
-  {
-    auto* reader = new (std::nothrow) image_tool::ByteReader(rw);
-    const bool ok = reader != nullptr && image_tool::ProbeImage(*reader, header);
-    delete reader;
-    if (ok && SDL_RWseek(rw, 0, RW_SEEK_SET) == 0) surface = Decode(header->format, rw);
-  }
-  SDL_RWclose(rw);
-  return surface;
-}
+struct Picture {
+  int width = 0;
+  int height = 0;
+  bool alpha = false;
+  uint8_t* pixels = nullptr;  // from malloc
+};
 
 // True when the surface has an alpha channel, a colour key or palette entries that are not opaque.
 bool HasTransparency(SDL_Surface* surface) {
@@ -123,16 +119,9 @@ bool ConvertToRgba(SDL_Surface* surface, uint8_t* out) {
   return true;
 }
 
-void ReleaseImage(DecodedImage* image) {
-  if (image == nullptr) return;
-  std::free(image->pixels);
-  image->pixels = nullptr;
-}
-
-bool LoadImage(DecodedImage* image, const char* path) {
-  if (image == nullptr || path == nullptr) return false;
-  ImageHeader header;
-  SDL_Surface* surface = OpenAndDecode(path, &header);
+// Decodes through the library and converts the surface into packed R, G, B, A bytes.
+bool DecodeWithLibrary(ImageFormat format, SDL_RWops* rw, Picture* picture) {
+  SDL_Surface* surface = Decode(format, rw);
   if (surface == nullptr) return false;
   const int width = surface->w;
   const int height = surface->h;
@@ -142,9 +131,8 @@ bool LoadImage(DecodedImage* image, const char* path) {
     pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
     ok = pixels != nullptr;
   }
-  bool alpha = false;
   if (ok) {
-    alpha = HasTransparency(surface);
+    picture->alpha = HasTransparency(surface);
     const bool mustLock = SDL_MUSTLOCK(surface);
     ok = !mustLock || SDL_LockSurface(surface) == 0;
     if (ok) {
@@ -157,12 +145,44 @@ bool LoadImage(DecodedImage* image, const char* path) {
     std::free(pixels);
     return false;
   }
+  picture->width = width;
+  picture->height = height;
+  picture->pixels = pixels;
+  return true;
+}
+
+void ReleaseImage(DecodedImage* image) {
+  if (image == nullptr) return;
+  std::free(image->pixels);
+  image->pixels = nullptr;
+}
+
+bool LoadImage(DecodedImage* image, const char* path) {
+  if (image == nullptr || path == nullptr) return false;
+  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+  if (rw == nullptr) return false;
+  ImageHeader header;
+  Picture picture;
+  bool ok = false;
+  {
+    std::unique_ptr<image_tool::ByteReader> reader(new (std::nothrow) image_tool::ByteReader(rw));
+    ok = reader != nullptr && image_tool::ProbeImage(*reader, &header);
+    if (ok && header.format == ImageFormat::kGif) {
+      image_tool::GifPicture gif;
+      ok = image_tool::DecodeGif(*reader, &gif);
+      picture = {gif.width, gif.height, gif.transparent, gif.pixels};
+    } else if (ok) {
+      ok = SDL_RWseek(rw, 0, RW_SEEK_SET) == 0 && DecodeWithLibrary(header.format, rw, &picture);
+    }
+  }
+  SDL_RWclose(rw);
+  if (!ok) return false;
   std::memset(image, 0, sizeof *image);
   image->bitsPerPixel = header.bitsPerPixel;
-  image->width = width;
-  image->height = height;
-  image->flags = alpha ? DECODED_HAS_ALPHA : 0;
-  image->pixels = pixels;
+  image->width = picture.width;
+  image->height = picture.height;
+  image->flags = picture.alpha ? DECODED_HAS_ALPHA : 0;
+  image->pixels = picture.pixels;
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "support/run_host.h"
 
@@ -80,6 +81,51 @@ std::string LzwLiterals(const std::vector<uint8_t>& indices, int minCodeSize) {
   return out;
 }
 
+// LZW compression as GIF encoders do it: the table grows to 4096 codes, then a clear code starts it again.
+std::string LzwCompressed(const std::vector<uint8_t>& indices, int minCodeSize) {
+  const int clear = 1 << minCodeSize;
+  int width = minCodeSize + 1;
+  int next = clear + 2;
+  std::map<uint32_t, int> table;
+  std::string out;
+  uint32_t accumulator = 0;
+  int bits = 0;
+  auto put = [&](int code) {
+    accumulator |= static_cast<uint32_t>(code) << bits;
+    bits += width;
+    while (bits >= 8) {
+      out.push_back(static_cast<char>(accumulator & 0xFF));
+      accumulator >>= 8;
+      bits -= 8;
+    }
+  };
+  put(clear);
+  int current = indices.empty() ? 0 : indices[0];
+  for (size_t i = 1; i < indices.size(); ++i) {
+    const uint32_t key = static_cast<uint32_t>(current) << 8 | indices[i];
+    const auto found = table.find(key);
+    if (found != table.end()) {
+      current = found->second;
+      continue;
+    }
+    put(current);
+    table[key] = next++;
+    if (next > (1 << width) && width < 12) ++width;  // the decoder widens one code later
+    if (next == 4096) {
+      put(clear);
+      table.clear();
+      width = minCodeSize + 1;
+      next = clear + 2;
+    }
+    current = indices[i];
+  }
+  put(current);
+  if (next == (1 << width) && width < 12) ++width;  // the decoder has added its entry for the last code
+  put(clear + 1);
+  if (bits > 0) out.push_back(static_cast<char>(accumulator & 0xFF));
+  return out;
+}
+
 }  // namespace
 
 std::string GifBytes(const GifSpec& spec) {
@@ -104,10 +150,24 @@ std::string GifBytes(const GifSpec& spec) {
     PutU16LE(out, 0);
     PutU16LE(out, spec.width);
     PutU16LE(out, spec.height);
-    out.push_back(0);
+    const bool local = !spec.localPalette.empty();
+    out.push_back(static_cast<char>((local ? 0x80 | (spec.bits - 1) : 0) | (spec.interlaced ? 0x40 : 0)));
+    if (local) {
+      std::vector<uint8_t> table = spec.localPalette;
+      table.resize(3u << spec.bits, 0);
+      out.append(table.begin(), table.end());
+    }
+    std::vector<uint8_t> stored = indices;
+    if (spec.interlaced) {
+      stored.clear();
+      const int starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int y = starts[pass]; y < spec.height; y += steps[pass])
+          stored.insert(stored.end(), indices.begin() + y * spec.width, indices.begin() + (y + 1) * spec.width);
+    }
     const int minCodeSize = spec.bits < 2 ? 2 : spec.bits;
     out.push_back(static_cast<char>(minCodeSize));
-    const std::string data = LzwLiterals(indices, minCodeSize);
+    const std::string data = spec.compress ? LzwCompressed(stored, minCodeSize) : LzwLiterals(stored, minCodeSize);
     for (size_t at = 0; at < data.size(); at += 255) {
       const size_t n = data.size() - at < 255 ? data.size() - at : 255;
       out.push_back(static_cast<char>(n));

@@ -31,11 +31,14 @@ struct GifSpec {
   int width = 0;
   int height = 0;
   int bits = 2;
-  std::vector<uint8_t> palette;      // R, G, B triples
-  std::vector<uint8_t> indices;      // width x height
-  std::vector<uint8_t> secondFrame;  // when not empty: a second image of the same size follows
-  int transparentIndex = -1;         // -1: no graphic control extension
-  int screenWidth = -1;              // -1: the image's size
+  std::vector<uint8_t> palette;       // R, G, B triples
+  std::vector<uint8_t> indices;       // width x height
+  std::vector<uint8_t> secondFrame;   // when not empty: a second image of the same size follows
+  int transparentIndex = -1;          // -1: no graphic control extension
+  bool compress = false;              // true: real LZW compression; false: literal codes only
+  bool interlaced = false;            // rows stored in the four interlaced passes
+  std::vector<uint8_t> localPalette;  // when not empty: the first image's own colour table
+  int screenWidth = -1;               // -1: the image's size
   int screenHeight = -1;
 };
 std::string GifBytes(const GifSpec& spec);

@@ -188,6 +188,97 @@ TEST_F(ImageDecoderTest, GifFirstFrameWithAndWithoutTransparentIndex) {
   ExpectImage(decoded, 200, 4, 1, false, expected, "two colours, 800 pixels");
 }
 
+// Real LZW data (strings from the table, the table filling up and starting again), interlaced rows and a local
+// colour table. The expected pixels come from the indices; the library's own reader must agree on these valid
+// files, which checks the fixtures' encoder independently.
+TEST_F(ImageDecoderTest, GifCompressionInterlaceAndLocalTable) {
+  auto expand = [](const GifSpec& gif, const std::vector<uint8_t>& palette) {
+    Rgba out;
+    for (uint8_t index : gif.indices)
+      out.insert(out.end(), {palette[index * 3], palette[index * 3 + 1], palette[index * 3 + 2], 255});
+    return out;
+  };
+  std::vector<uint8_t> palette256;
+  for (int i = 0; i < 256; ++i)
+    palette256.insert(palette256.end(),
+                      {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3)});
+  struct Case {
+    const char* name;
+    GifSpec gif;
+    bool libraryReads = true;  // the library mishandles interlaced images shorter than 5 rows
+  };
+  std::vector<Case> cases;
+  {
+    GifSpec noisy;  // nearly one code per pixel: the table fills and is cleared several times
+    noisy.width = noisy.height = 128;
+    noisy.bits = 8;
+    noisy.palette = palette256;
+    noisy.compress = true;
+    uint32_t state = 12345;
+    for (int i = 0; i < 128 * 128; ++i) {
+      state = state * 1103515245u + 12345u;
+      noisy.indices.push_back(static_cast<uint8_t>(state >> 24));
+    }
+    cases.push_back({"noisy, table refilled", noisy});
+  }
+  {
+    GifSpec runs;  // long runs: strings of growing length, including codes defined by their own use
+    runs.width = 100;
+    runs.height = 40;
+    runs.bits = 2;
+    runs.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 250, 250, 250};
+    runs.compress = true;
+    for (int i = 0; i < 100 * 40; ++i) runs.indices.push_back(static_cast<uint8_t>((i / (1 + i % 7 + i / 300)) & 3));
+    cases.push_back({"runs", runs});
+  }
+  {
+    GifSpec interlaced;
+    interlaced.width = 5;
+    interlaced.height = 11;
+    interlaced.bits = 4;
+    interlaced.palette.assign(palette256.begin(), palette256.begin() + 48);
+    interlaced.compress = true;
+    interlaced.interlaced = true;
+    for (int i = 0; i < 55; ++i) interlaced.indices.push_back(static_cast<uint8_t>(i / 5));
+    cases.push_back({"interlaced, 11 rows", interlaced});
+    interlaced.compress = false;
+    interlaced.height = 3;
+    interlaced.indices.resize(15);
+    cases.push_back({"interlaced, 3 rows, literal codes", interlaced, false});
+  }
+  {
+    GifSpec local;
+    local.width = 4;
+    local.height = 1;
+    local.bits = 2;
+    local.palette = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
+    local.localPalette = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    local.indices = {3, 2, 1, 0};
+    local.compress = true;
+    cases.push_back({"local colour table", local});
+  }
+  for (const Case& c : cases) {
+    const std::string path = Put("case.gif", GifBytes(c.gif));
+    const Rgba expected = expand(c.gif, c.gif.localPalette.empty() ? c.gif.palette : c.gif.localPalette);
+    Decoded decoded;
+    Load(path, &decoded);
+    ExpectImage(decoded, c.gif.width, c.gif.height, c.gif.bits, false, expected, c.name);
+    if (!c.libraryReads) continue;
+
+    SDL_Surface* reference = IMG_Load(path.c_str());
+    ASSERT_NE(reference, nullptr) << c.name << ": " << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(reference, SDL_PIXELFORMAT_RGBA32, 0);
+    Rgba library;
+    for (int y = 0; y < rgba->h; ++y) {
+      const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+      library.insert(library.end(), row, row + rgba->w * 4);
+    }
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(reference);
+    EXPECT_EQ(library, expected) << c.name << ": the fixture's encoder disagrees with the library";
+  }
+}
+
 TEST_F(ImageDecoderTest, BmpDepths) {
   Decoded bmp24, bmp32, top, bottom;
   Load(PutSurface("24.bmp", 3, 2, kPartialAlpha, SDL_PIXELFORMAT_BGR24), &bmp24);

@@ -273,7 +273,12 @@ bool ConvertFrame(int32_t depth, const uint32_t* source, int32_t width, int32_t 
     default:
       return false;
   }
-  if (source == nullptr || destination == nullptr || width <= 0) return true;
+  if (source == nullptr || destination == nullptr || width <= 0 || height <= 0) return true;
+  if (depth == 32 && static_cast<int64_t>(pitch) == int64_t{width} * 4) {
+    // Rows without padding: the whole frame is one block.
+    std::memcpy(destination, source, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    return true;
+  }
   for (int32_t y = 0; y < height; ++y)
     row(source + static_cast<size_t>(y) * static_cast<size_t>(width),
         destination + static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(pitch), width);

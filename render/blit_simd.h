@@ -6,10 +6,13 @@
 // and "ga" = (A, G) after a 16-bit shift right by 8. A factor k for the rb lanes sits in both halves of the
 // pixel; for the ga lanes only in the low half, so the alpha lane is multiplied by 0 and keeps its value.
 //
-// Rows: whole vectors through the middle of each row. With masked loads and stores (V::kMasked) the few
-// pixels before the destination's first vector boundary and after its last one are done as one masked
-// vector each, so the stores in between are aligned; without them the row's end is done pixel by pixel with
-// the one-pixel formulas. Masked-off pixels are neither read nor written.
+// Rows: whole vectors from the row's start, and one more vector ending at the row's end for the pixels left
+// over. That last vector overlaps the one before it; the two are computed from the row's pixels before either
+// is stored, so the overlapped pixels receive the same value twice. Long rows start with the same kind of
+// pair, an unaligned vector at the row's start and the first vector at the destination's alignment, so that
+// the stores in between are aligned. Rows narrower than a vector go pixel by pixel with the one-pixel
+// formulas, or as one masked vector where there are masked loads and stores (V::kMasked; masked-off pixels
+// are neither read nor written).
 #pragma once
 
 #include <cstdint>
@@ -26,78 +29,96 @@ struct SimdKernels {
   using T = typename V::T;
   static constexpr int32_t K = V::kPixels;
 
-  static int32_t Smaller(int32_t a, int32_t b) { return a < b ? a : b; }
-
-  // Pixels from p to the next vector boundary (0 when p is on one).
-  static int32_t Lead(const uint32_t* p) {
+  // Pixels from p to the next vector boundary when the row is long enough to be worth aligning, else 0.
+  static int32_t Lead(const uint32_t* p, int32_t width) {
+    if (width < 16 * K) return 0;
     return static_cast<int32_t>((0u - reinterpret_cast<uintptr_t>(p)) / sizeof(uint32_t) % K);
   }
 
-  // Runs dst[x] = op(src[x], dst[x]) over the rectangle, a vector at a time (pix for single pixels where
-  // there are no masked operations). With kSkipClear, vectors whose source pixels all have alpha 0 are left
-  // alone: the blends that set it change nothing there.
+  // Runs dst[x] = op(src[x], dst[x]) over the rectangle (pix for single pixels). With kSkipClear, vectors whose
+  // source pixels all have alpha 0 are left alone: the blends that set it change nothing there.
   template <bool kSkipClear, class Op, class Pix>
   static void EachRow(const BlitJob& job, Op op, Pix pix) {
     const T alphaBits = V::Splat(0xFF000000u);
+    const auto clear = [&](T s) { return kSkipClear && V::NoneSet(s, alphaBits); };
     const uint32_t* srcRow = job.src;
     uint32_t* dstRow = job.dst;
     const int32_t width = job.width;
-    const auto partial = [&](int32_t x, int32_t count) {
-      const T mask = V::FirstLanes(count);
-      const T s = V::LoadMasked(srcRow + x, mask);
-      if (kSkipClear && V::NoneSet(s, alphaBits)) return;
-      V::StoreMasked(dstRow + x, mask, op(s, V::LoadMasked(dstRow + x, mask)));
+    // Vectors at a and b, both computed before either is stored.
+    const auto pair = [&](int32_t a, int32_t b) {
+      const T s0 = V::Load(srcRow + a);
+      const T s1 = V::Load(srcRow + b);
+      const bool do0 = !clear(s0), do1 = !clear(s1);
+      const T r0 = do0 ? op(s0, V::Load(dstRow + a)) : s0;
+      const T r1 = do1 ? op(s1, V::Load(dstRow + b)) : s1;
+      if (do0) V::Store(dstRow + a, r0);
+      if (do1) V::Store(dstRow + b, r1);
     };
-    for (int32_t y = 0; y < job.height; ++y) {
-      int32_t x = 0;
-      if constexpr (V::kMasked) {
-        x = Smaller(Lead(dstRow), width);
-        if (x > 0) partial(0, x);
+    for (int32_t y = 0; y < job.height; ++y, srcRow += job.srcStride, dstRow += job.dstStride) {
+      if (width < K) {
+        if constexpr (V::kMasked) {
+          const T mask = V::FirstLanes(width);
+          const T s = V::LoadMasked(srcRow, mask);
+          if (!clear(s)) V::StoreMasked(dstRow, mask, op(s, V::LoadMasked(dstRow, mask)));
+        } else {
+          for (int32_t x = 0; x < width; ++x) dstRow[x] = pix(srcRow[x], dstRow[x]);
+        }
+        continue;
       }
-      for (; x + 2 * K <= width; x += 2 * K) {
+      const int32_t lead = Lead(dstRow, width);
+      const int32_t bodyEnd = lead + (width - lead) / K * K;
+      int32_t x = 0;
+      if (lead != 0) {
+        pair(0, lead);
+        x = lead + K;
+      }
+      const int32_t end = bodyEnd == width ? bodyEnd : bodyEnd - K;
+      for (; x + 2 * K <= end; x += 2 * K) {
         const T s0 = V::Load(srcRow + x);
         const T s1 = V::Load(srcRow + x + K);
-        if (kSkipClear && V::NoneSet(V::Or(s0, s1), alphaBits)) continue;
+        if (clear(V::Or(s0, s1))) continue;
         V::Store(dstRow + x, op(s0, V::Load(dstRow + x)));
         V::Store(dstRow + x + K, op(s1, V::Load(dstRow + x + K)));
       }
-      if (x + K <= width) {
+      if (x < end) {
         const T s0 = V::Load(srcRow + x);
-        if (!kSkipClear || !V::NoneSet(s0, alphaBits)) V::Store(dstRow + x, op(s0, V::Load(dstRow + x)));
-        x += K;
+        if (!clear(s0)) V::Store(dstRow + x, op(s0, V::Load(dstRow + x)));
       }
-      if constexpr (V::kMasked) {
-        if (x < width) partial(x, width - x);
-      } else {
-        for (; x < width; ++x) dstRow[x] = pix(srcRow[x], dstRow[x]);
-      }
-      srcRow += job.srcStride;
-      dstRow += job.dstStride;
+      if (end != bodyEnd) pair(end, width - K);
     }
   }
 
-  // Runs dst[x] = op(dst[x]) over the rectangle.
+  // Runs dst[x] = op(dst[x]) over the rectangle, in the same way.
   template <class Op, class Pix>
   static void EachTargetRow(const FillJob& job, Op op, Pix pix) {
     uint32_t* row = job.dst;
     const int32_t width = job.width;
-    const auto partial = [&](int32_t x, int32_t count) {
-      const T mask = V::FirstLanes(count);
-      V::StoreMasked(row + x, mask, op(V::LoadMasked(row + x, mask)));
+    const auto pair = [&](int32_t a, int32_t b) {
+      const T r0 = op(V::Load(row + a));
+      const T r1 = op(V::Load(row + b));
+      V::Store(row + a, r0);
+      V::Store(row + b, r1);
     };
-    for (int32_t y = 0; y < job.height; ++y) {
+    for (int32_t y = 0; y < job.height; ++y, row += job.dstStride) {
+      if (width < K) {
+        if constexpr (V::kMasked) {
+          const T mask = V::FirstLanes(width);
+          V::StoreMasked(row, mask, op(V::LoadMasked(row, mask)));
+        } else {
+          for (int32_t x = 0; x < width; ++x) row[x] = pix(row[x]);
+        }
+        continue;
+      }
+      const int32_t lead = Lead(row, width);
+      const int32_t bodyEnd = lead + (width - lead) / K * K;
       int32_t x = 0;
-      if constexpr (V::kMasked) {
-        x = Smaller(Lead(row), width);
-        if (x > 0) partial(0, x);
+      if (lead != 0) {
+        pair(0, lead);
+        x = lead + K;
       }
-      for (; x + K <= width; x += K) V::Store(row + x, op(V::Load(row + x)));
-      if constexpr (V::kMasked) {
-        if (x < width) partial(x, width - x);
-      } else {
-        for (; x < width; ++x) row[x] = pix(row[x]);
-      }
-      row += job.dstStride;
+      const int32_t end = bodyEnd == width ? bodyEnd : bodyEnd - K;
+      for (; x < end; x += K) V::Store(row + x, op(V::Load(row + x)));
+      if (end != bodyEnd) pair(end, width - K);
     }
   }
 

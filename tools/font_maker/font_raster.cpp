@@ -79,6 +79,13 @@ bool RasteriseFont(const std::string& path, int pixelSize, int first, int last, 
       glyph.left = slot->bitmap_left;
       glyph.top = slot->bitmap_top;
       glyph.advance = std::max(0, RoundPixels(slot->advance.x));
+      const int limit = 4 * kMaxPixelSize;  // far beyond any sane glyph at the largest size
+      if (glyph.advance > limit || glyph.left < -limit || glyph.left > limit || glyph.top < -limit ||
+          glyph.top > limit) {
+        *error = "glyph for code " + std::to_string(code) + " has unreasonable metrics";
+        ok = false;
+        break;
+      }
       if (glyph.rows > 0) {
         font->ascent = std::max(font->ascent, glyph.top);
         font->descent = std::max(font->descent, glyph.rows - glyph.top);

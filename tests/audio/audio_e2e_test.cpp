@@ -34,7 +34,7 @@ Capture ReadCapture(const std::string& wav) {
   const uint32_t bytes = U32(wav, 40);
   if (bytes > wav.size() - 44) return c;
   c.samples.resize(bytes / 2);
-  std::memcpy(c.samples.data(), wav.data() + 44, bytes);
+  if (bytes > 0) std::memcpy(c.samples.data(), wav.data() + 44, bytes);
   return c;
 }
 

@@ -80,7 +80,7 @@ Sample* MixerTest::PcmSample(const char* name, const std::vector<int16_t>& sampl
   s->rate = rate;
   s->dataBytes = static_cast<int32_t>(samples.size() * 2);
   s->data = static_cast<uint8_t*>(std::malloc(samples.size() * 2 + 1));
-  std::memcpy(s->data, samples.data(), samples.size() * 2);
+  if (!samples.empty()) std::memcpy(s->data, samples.data(), samples.size() * 2);
   TakeLines();
   return s;
 }

@@ -3,6 +3,8 @@
 // so the sanitizers keep seeing every block.
 #include "alloc_fail.h"
 
+#include <link.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -27,7 +29,28 @@ thread_local bool t_armed = false;
 thread_local int64_t t_count = 0;
 thread_local int64_t t_failAt = 0;
 thread_local bool t_failed = false;
+thread_local bool t_ownCodeOnly = false;
 std::atomic<bool> g_wrapperSeen{false};
+
+// The executable code of the test binary itself, found once (dl_iterate_phdr does not allocate).
+uintptr_t g_ownStart = 0, g_ownEnd = 0;
+
+int FindOwnCode(dl_phdr_info* info, size_t, void*) {
+  // The first object listed is the program itself.
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || (ph.p_flags & PF_X) == 0) continue;
+    const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+    if (g_ownStart == 0 || start < g_ownStart) g_ownStart = start;
+    if (start + ph.p_memsz > g_ownEnd) g_ownEnd = start + ph.p_memsz;
+  }
+  return 1;
+}
+
+bool FromOwnCode(void* caller) {
+  const auto address = reinterpret_cast<uintptr_t>(caller);
+  return address >= g_ownStart && address < g_ownEnd;
+}
 
 // Blocks handed out while armed: a fixed open-addressed table, since the hook cannot allocate.
 constexpr size_t kSlots = 1 << 16;
@@ -71,10 +94,11 @@ void Forget(void* p) {
   }
 }
 
-// True when this allocation is to fail.
-bool Refuse() {
+// True when this allocation, asked for from caller, is to fail.
+bool Refuse(void* caller) {
   g_wrapperSeen.store(true, std::memory_order_relaxed);
   if (!t_armed) return false;
+  if (t_ownCodeOnly && !FromOwnCode(caller)) return false;
   ++t_count;
   if (t_failAt > 0 && t_count == t_failAt) {
     t_failed = true;
@@ -102,21 +126,21 @@ void RealFree(void* p) {
 extern "C" {
 
 void* malloc(size_t n) {
-  if (Refuse()) return nullptr;
+  if (Refuse(__builtin_return_address(0))) return nullptr;
   void* p = RealMalloc(n);
   if (p != nullptr && t_armed) Remember(p);
   return p;
 }
 
 void* calloc(size_t count, size_t n) {
-  if (Refuse()) return nullptr;
+  if (Refuse(__builtin_return_address(0))) return nullptr;
   void* p = RealCalloc(count, n);
   if (p != nullptr && t_armed) Remember(p);
   return p;
 }
 
 void* realloc(void* old, size_t n) {
-  if (Refuse()) return nullptr;  // the old block stays valid, as a real failure leaves it
+  if (Refuse(__builtin_return_address(0))) return nullptr;  // the old block stays valid, as a real failure leaves it
   void* p = RealRealloc(old, n);
   if (p != nullptr && p != old) {
     Forget(old);
@@ -163,7 +187,8 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
 
 namespace kbz::test {
 
-void ArmAllocations(int64_t failAt) {
+void ArmAllocations(int64_t failAt, AllocationScope scope) {
+  if (g_ownEnd == 0) dl_iterate_phdr(FindOwnCode, nullptr);
   {
     TableLock lock;
     for (void*& slot : g_blocks) slot = nullptr;
@@ -172,6 +197,7 @@ void ArmAllocations(int64_t failAt) {
   t_count = 0;
   t_failAt = failAt;
   t_failed = false;
+  t_ownCodeOnly = scope == AllocationScope::kOwnCode;
   t_armed = true;
 }
 

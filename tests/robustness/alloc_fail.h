@@ -8,9 +8,14 @@
 
 namespace kbz::test {
 
+// Which allocations a round counts and may fail: all of them, or only those asked for by code of the test
+// binary itself (the host's code), leaving libraries that do not survive a failed allocation undisturbed.
+// Blocks are remembered either way.
+enum class AllocationScope { kEverywhere, kOwnCode };
+
 // Starts counting on this thread; failAt > 0 makes the failAt-th allocation (from 1) return null, 0 only
 // counts. Forgets the blocks of an earlier round.
-void ArmAllocations(int64_t failAt);
+void ArmAllocations(int64_t failAt, AllocationScope scope = AllocationScope::kEverywhere);
 // Stops counting; returns how many allocations were asked for while armed.
 int64_t DisarmAllocations();
 // Whether the armed round reached its failing allocation.
@@ -23,7 +28,9 @@ bool AllocationHookActive();
 // Arms for the duration of a scope.
 class ArmedAllocations {
  public:
-  explicit ArmedAllocations(int64_t failAt) { ArmAllocations(failAt); }
+  explicit ArmedAllocations(int64_t failAt, AllocationScope scope = AllocationScope::kEverywhere) {
+    ArmAllocations(failAt, scope);
+  }
   ~ArmedAllocations() { count_ = DisarmAllocations(); }
   ArmedAllocations(const ArmedAllocations&) = delete;
   ArmedAllocations& operator=(const ArmedAllocations&) = delete;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alloc_fail.h"
+#include "audio/zaxo_internal.h"
 #include "host/config.h"
 #include "host/log.h"
 #include "platform/headless/input_script.h"
@@ -44,22 +45,23 @@ struct SweepResult {
 // warmUp, when given, runs first outside the count, to settle what libraries allocate once and keep (an
 // error message buffer, for example).
 // tolerateLeaks lists leaking runs in the result instead of failing them: for code whose leaks on a failed
-// allocation lie inside a third-party library.
+// allocation lie inside a third-party library. scope says which allocations are failed.
 SweepResult Sweep(const std::function<Outcome()>& load, const std::function<void()>& release,
-                  const std::function<void()>& warmUp = {}, bool tolerateLeaks = false) {
+                  const std::function<void()>& warmUp = {}, bool tolerateLeaks = false,
+                  AllocationScope scope = AllocationScope::kEverywhere) {
   SweepResult result;
   if (warmUp) warmUp();
   // A first run outside the count settles what the C library allocates once (stream buffers, locale).
   EXPECT_EQ(load(), Outcome::kClean) << "the loader does not load the valid input";
   release();
-  ArmAllocations(0);
+  ArmAllocations(0, scope);
   Outcome clean = load();
   result.allocations = DisarmAllocations();
   release();
   EXPECT_EQ(clean, Outcome::kClean);
   EXPECT_EQ(LiveArmedBlocks(), 0) << "the clean load leaks";
   for (int64_t k = 1; k <= result.allocations; ++k) {
-    ArmAllocations(k);
+    ArmAllocations(k, scope);
     const Outcome outcome = load();
     DisarmAllocations();
     release();
@@ -274,6 +276,93 @@ TEST_F(AllocationSweep, InputScript) {
         return script.events.empty() && !error.empty() ? Outcome::kEmpty : Outcome::kWrong;
       },
       [] {});
+}
+
+// ---- Sounds: WAV and Ogg files through the mixer's loader, and a streamed Ogg sample's decoder over memory.
+
+// Clean: the sample as the valid file gives it. Empty: named (or unnamed, when copying the name failed) with no
+// data.
+Outcome JudgeSample(const Sample* s, const char* path, int32_t type, int32_t rate) {
+  if (s->name != nullptr && std::strcmp(s->name, path) != 0) return Outcome::kWrong;
+  if (s->type == type && s->rate == rate && s->data != nullptr && s->dataBytes > 0) return Outcome::kClean;
+  return s->type == SAMPLE_NULL && s->data == nullptr && s->dataBytes == 0 ? Outcome::kEmpty : Outcome::kWrong;
+}
+
+int QuietMixer(const char*) { return 0; }
+
+// A known fault of the mixer's loader, not yet fixed: when copying the path (its first allocation) fails, the
+// record keeps a null name, which marks it free, yet the file is loaded into it, and shutting the mixer down
+// never frees that data. The release step below frees such orphaned data and counts it, so the leak check
+// stays strict for everything else; only the run that fails the name copy may show the fault.
+int g_orphans = 0;
+
+void ReleaseSamples() {
+  zaxo::ZAXO_ShutdownAudio();
+  for (Sample& s : zaxo::g_samples) {
+    if (s.name != nullptr || s.data == nullptr) continue;
+    std::free(s.data);
+    s = Sample{};
+    ++g_orphans;
+  }
+}
+
+void ExpectOnlyTheKnownNameFault() {
+  EXPECT_LE(g_orphans, 1) << "sample data left in unnamed records";
+  if (g_orphans > 0) std::printf("note: known fault: the sample's data leaks when its name cannot be copied\n");
+  g_orphans = 0;
+}
+
+TEST_F(AllocationSweep, WavSample) {
+  std::string wav = "RIFF";
+  auto u32 = [&wav](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  u32(36 + 400);
+  wav += "WAVEfmt ";
+  u32(16), u32(0x00020001), u32(22050), u32(22050 * 4), u32(0x00100004);
+  wav += "data";
+  u32(400);
+  wav += std::string(400, '\x21');
+  dir_.Write("sweep.wav", wav);
+  zaxo::ZAXO_SetLogCallback(QuietMixer);
+  const SweepResult r =
+      Sweep([] { return JudgeSample(zaxo::ZAXO_LoadSample("sweep.wav", LOAD_DECODE), "sweep.wav", SAMPLE_PCM, 22050); },
+            ReleaseSamples);
+  EXPECT_GT(r.emptyRuns, 0);
+  ExpectOnlyTheKnownNameFault();
+}
+
+// libvorbis writes through the results of its own allocations unchecked (vorbis_info_init, for one), so only
+// the mixer's own allocations are failed here; the library's are counted out.
+TEST_F(AllocationSweep, OggSampleDecodedAndStreamed) {
+  dir_.Write("sweep.ogg", ReadFile(std::string(KEBZO_FUZZ_SEEDS_DIR) + "/ogg/mono-11025"));
+  zaxo::ZAXO_SetLogCallback(QuietMixer);
+  for (int flags : {LOAD_DECODE, LOAD_STREAM}) {
+    SCOPED_TRACE(flags == LOAD_DECODE ? "decoded" : "streamed");
+    const int32_t type = flags == LOAD_DECODE ? SAMPLE_PCM : SAMPLE_STREAMED;
+    const SweepResult r = Sweep(
+        [flags, type] {
+          Sample* s = zaxo::ZAXO_LoadSample("sweep.ogg", flags);
+          Outcome outcome = JudgeSample(s, "sweep.ogg", type, 11025);
+          if (outcome != Outcome::kClean || type != SAMPLE_STREAMED) return outcome;
+          // The streamed sample's own decoder, reading the bytes in memory: it opens and plays, or refuses.
+          zaxo::Channel& channel = zaxo::g_channels[0];
+          channel = zaxo::Channel{};
+          channel.sample = s;
+          if (zaxo::OpenChannelStream(&channel)) {
+            uint8_t half[2048];
+            if (zaxo::FillStream(sizeof half, &channel, half) < 0) outcome = Outcome::kWrong;
+            zaxo::CloseChannelStream(&channel);
+          } else if (channel.decoder != nullptr) {
+            outcome = Outcome::kWrong;
+          }
+          channel = zaxo::Channel{};
+          return outcome;
+        },
+        ReleaseSamples, {}, false, AllocationScope::kOwnCode);
+    EXPECT_GT(r.emptyRuns, 0);
+    ExpectOnlyTheKnownNameFault();
+  }
 }
 
 // ---- The image decoder module itself, on the seed images of its fuzz target.

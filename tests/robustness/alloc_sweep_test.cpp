@@ -21,8 +21,8 @@
 #include "support/run_host.h"
 
 // LeakSanitizer, in sanitizer builds: the decoder module's sweep below makes SDL lose blocks (see there), and
-// those are still lost when the process ends. Only blocks allocated inside SDL are let through, and only in
-// this binary; the sweep itself still lists each of them.
+// those are still lost when the process ends. Only blocks allocated from inside SDL are let through, and only
+// in this binary; the sweep itself still lists each of them.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
 
 namespace kbz::test {
@@ -367,10 +367,9 @@ TEST_F(AllocationSweep, OggSampleDecodedAndStreamed) {
 
 // ---- The image decoder module itself, on the seed images of its fuzz target.
 //
-// Its results must be right after every failed allocation; leaks are listed, not failed, because the ones
-// seen lie in the image library: SDL_RWFromFile loses its FILE when allocating the stream record fails (the
-// module could avoid that one by opening the file itself), and the GIF reader of SDL_image loses the picture
-// it is building when an allocation inside it fails.
+// Its results must be right after every failed allocation; leaks are listed, not failed, because the one
+// seen lies in SDL: SDL_RWFromFile loses its FILE (and the file descriptor) when allocating the stream record
+// fails. The module could avoid it by opening the file itself and handing SDL the FILE.
 
 TEST_F(AllocationSweep, ImageDecoderModule) {
   void* module = dlopen((BinDir() + "/image_tool.dll").c_str(), RTLD_NOW | RTLD_LOCAL);

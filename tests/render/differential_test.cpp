@@ -106,9 +106,12 @@ void RunScenes(bool fullSet, int trials) {
   const std::vector<BlitLevel> levels = SupportedLevels();
   InstallBlittersFor(fullSet ? kFeaturePackedInteger : 0);
   for (int trial = 0; trial < trials; ++trial) {
-    // Narrow and wide sources; wide enough for 67-pixel rows and beyond.
-    Image source(scenes.Pick(1, 80), scenes.Pick(1, 5), 0, scenes.Pick(0, 1) == 1, scenes.Pick(0, 1) == 1);
-    Image target(scenes.Pick(1, 90), scenes.Pick(1, 6));
+    // Mostly rows of 1 to 67 pixels; one scene in four has long rows, whose stores the vector loops align.
+    const bool longRows = scenes.Pick(0, 3) == 0;
+    const int32_t maxRow = longRows ? 300 : 67;
+    Image source(scenes.Pick(1, longRows ? 320 : 80), scenes.Pick(1, 5), 0, scenes.Pick(0, 1) == 1,
+                 scenes.Pick(0, 1) == 1);
+    Image target(scenes.Pick(1, longRows ? 330 : 90), scenes.Pick(1, 6));
     scenes.FillPixels(source);
     scenes.FillPixels(target);
 
@@ -122,11 +125,11 @@ void RunScenes(bool fullSet, int trials) {
     if (scene.fill) {
       scene.x = scenes.Pick(-8, target.bitmap.width + 2);
       scene.y = scenes.Pick(-3, target.bitmap.height + 1);
-      scene.right = scenes.Pick(1, 70);
+      scene.right = scenes.Pick(1, maxRow + 3);
       scene.bottom = scenes.Pick(1, 8);
     } else {
       scene.left = scenes.Pick(0, drawn.width - 1);
-      scene.right = scenes.Pick(scene.left + 1, std::min(drawn.width, scene.left + 67));
+      scene.right = scenes.Pick(scene.left + 1, std::min(drawn.width, scene.left + maxRow));
       scene.top = scenes.Pick(0, drawn.height - 1);
       scene.bottom = scenes.Pick(scene.top + 1, drawn.height);
       scene.x = scenes.Pick(-(scene.right - scene.left) - 1, target.bitmap.width + 1);

@@ -28,6 +28,9 @@ template <class V>
 struct SimdKernels {
   using T = typename V::T;
   static constexpr int32_t K = V::kPixels;
+  // How far ahead the blends ask for their pixels, within the row. The blends are slow enough per byte that the
+  // hardware's own prefetching falls behind on long rows.
+  static constexpr int32_t kPrefetchAhead = 128;
 
   // Pixels from p to the next vector boundary when the row is long enough to be worth aligning, else 0.
   static int32_t Lead(const uint32_t* p, int32_t width) {
@@ -37,7 +40,7 @@ struct SimdKernels {
 
   // Runs dst[x] = op(src[x], dst[x]) over the rectangle (pix for single pixels). With kSkipClear, vectors whose
   // source pixels all have alpha 0 are left alone: the blends that set it change nothing there.
-  template <bool kSkipClear, class Op, class Pix>
+  template <bool kSkipClear, bool kPrefetch, class Op, class Pix>
   static void EachRow(const BlitJob& job, Op op, Pix pix) {
     const T alphaBits = V::Splat(0xFF000000u);
     const auto clear = [&](T s) { return kSkipClear && V::NoneSet(s, alphaBits); };
@@ -73,13 +76,21 @@ struct SimdKernels {
         x = lead + K;
       }
       const int32_t end = bodyEnd == width ? bodyEnd : bodyEnd - K;
-      for (; x + 2 * K <= end; x += 2 * K) {
-        const T s0 = V::Load(srcRow + x);
-        const T s1 = V::Load(srcRow + x + K);
-        if (clear(V::Or(s0, s1))) continue;
-        V::Store(dstRow + x, op(s0, V::Load(dstRow + x)));
-        V::Store(dstRow + x + K, op(s1, V::Load(dstRow + x + K)));
+      const auto twoVectors = [&](int32_t at) {
+        const T s0 = V::Load(srcRow + at);
+        const T s1 = V::Load(srcRow + at + K);
+        if (clear(V::Or(s0, s1))) return;
+        V::Store(dstRow + at, op(s0, V::Load(dstRow + at)));
+        V::Store(dstRow + at + K, op(s1, V::Load(dstRow + at + K)));
+      };
+      if constexpr (kPrefetch) {
+        for (; x + kPrefetchAhead <= end; x += 2 * K) {
+          __builtin_prefetch(srcRow + x + kPrefetchAhead);
+          __builtin_prefetch(dstRow + x + kPrefetchAhead, 1);
+          twoVectors(x);
+        }
       }
+      for (; x + 2 * K <= end; x += 2 * K) twoVectors(x);
       if (x < end) {
         const T s0 = V::Load(srcRow + x);
         if (!clear(s0)) V::Store(dstRow + x, op(s0, V::Load(dstRow + x)));
@@ -89,7 +100,7 @@ struct SimdKernels {
   }
 
   // Runs dst[x] = op(dst[x]) over the rectangle, in the same way.
-  template <class Op, class Pix>
+  template <bool kPrefetch, class Op, class Pix>
   static void EachTargetRow(const FillJob& job, Op op, Pix pix) {
     uint32_t* row = job.dst;
     const int32_t width = job.width;
@@ -117,6 +128,12 @@ struct SimdKernels {
         x = lead + K;
       }
       const int32_t end = bodyEnd == width ? bodyEnd : bodyEnd - K;
+      if constexpr (kPrefetch) {
+        for (; x + kPrefetchAhead <= end; x += K) {
+          __builtin_prefetch(row + x + kPrefetchAhead, 1);
+          V::Store(row + x, op(V::Load(row + x)));
+        }
+      }
       for (; x < end; x += K) V::Store(row + x, op(V::Load(row + x)));
       if (end != bodyEnd) pair(end, width - K);
     }
@@ -158,7 +175,7 @@ struct SimdKernels {
   }
 
   static void Add(const BlitJob& job) {
-    EachRow<false>(
+    EachRow<false, true>(
         job, [](T s, T d) { return V::AddSatU8(s, d); }, AddPixel);
   }
 
@@ -166,7 +183,7 @@ struct SimdKernels {
     const T krb = V::Splat(k | k << 16);
     const T kga = V::Splat(k);
     const T highBytes = V::Splat(0xFF00FF00u);
-    EachRow<false>(
+    EachRow<false, true>(
         job, [&](T s, T d) { return AddScaledVector(s, d, krb, kga, highBytes); },
         [k](uint32_t s, uint32_t d) { return AddScaledPixel(s, d, k); });
   }
@@ -175,7 +192,7 @@ struct SimdKernels {
     const T a16 = V::Splat(a | a << 16);
     const T lowHalf = V::Splat(0x0000FFFFu);
     const T highBytes = V::Splat(0xFF00FF00u);
-    EachRow<true>(
+    EachRow<true, true>(
         job,
         [&](T s, T d) {
           const T k = AlphaFactors(s, a16);
@@ -189,7 +206,7 @@ struct SimdKernels {
     const T krb = V::Splat(k | k << 16), irb = V::Splat(inverse | inverse << 16);
     const T kga = V::Splat(k), iga = V::Splat(inverse | 256u << 16);
     const T lowBytes = V::Splat(0x00FF00FFu), highBytes = V::Splat(0xFF00FF00u);
-    EachRow<false>(
+    EachRow<false, true>(
         job, [&](T s, T d) { return BlendVector(s, d, krb, irb, kga, iga, lowBytes, highBytes); },
         [k](uint32_t s, uint32_t d) { return BlendPixel(s, d, k); });
   }
@@ -199,7 +216,7 @@ struct SimdKernels {
     const T lowHalf = V::Splat(0x0000FFFFu);
     const T all256 = V::Splat(256u | 256u << 16);
     const T lowBytes = V::Splat(0x00FF00FFu), highBytes = V::Splat(0xFF00FF00u);
-    EachRow<true>(
+    EachRow<true, true>(
         job,
         [&](T s, T d) {
           const T krb = AlphaFactors(s, a16);
@@ -214,7 +231,7 @@ struct SimdKernels {
   template <uint32_t kThreshold>
   static void CopyAbove(const BlitJob& job) {
     const T limit = V::Splat(kThreshold);
-    EachRow<kThreshold == 0>(
+    EachRow<kThreshold == 0, false>(
         job, [&](T s, T d) { return V::Select(V::CmpGt32(V::template Srl32<24>(s), limit), s, d); },
         [](uint32_t s, uint32_t d) { return Channel(s, 24) > kThreshold ? s : d; });
   }
@@ -224,7 +241,7 @@ struct SimdKernels {
 
   static void Fill(const FillJob& job, uint32_t color) {
     const T c = V::Splat(color);
-    EachTargetRow(
+    EachTargetRow<false>(
         job, [&](T) { return c; }, [color](uint32_t) { return color; });
   }
 
@@ -238,7 +255,7 @@ struct SimdKernels {
     const T inverseGa = V::Splat(inverse | 256u << 16);
     const T lowBytes = V::Splat(0x00FF00FFu);
     const T highBytes = V::Splat(0xFF00FF00u);
-    EachTargetRow(
+    EachTargetRow<true>(
         job,
         [&](T d) {
           const T rb = V::Add16(colorRb, V::MulLo16(V::And(d, lowBytes), inverseRb));

@@ -175,6 +175,11 @@ Sample* ZAXO_LoadSample(const char* path, int flags) {
   }
   *s = Sample{};
   s->name = CopyPath(path);
+  if (path != nullptr && s->name == nullptr) {
+    // Without its name the record would still count as free, and whatever was loaded into it would be lost.
+    LogMessage("ZAXO sample <- '%s' FAILED\n", path);
+    return &g_fallbackSample;
+  }
   s->loadFlags = flags;
   LogMessage("ZAXO sample <- '%s'", path != nullptr ? path : "(null)");
   if ((flags & LOAD_NULL) != 0) {

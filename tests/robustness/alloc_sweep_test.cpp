@@ -282,35 +282,20 @@ TEST_F(AllocationSweep, InputScript) {
 
 // Clean: the sample as the valid file gives it. Empty: named (or unnamed, when copying the name failed) with no
 // data.
+// The fallback record stands in when no record can be had (table full, or no memory for the name).
 Outcome JudgeSample(const Sample* s, const char* path, int32_t type, int32_t rate) {
-  if (s->name != nullptr && std::strcmp(s->name, path) != 0) return Outcome::kWrong;
+  if (s == &zaxo::g_fallbackSample) return s->data == nullptr ? Outcome::kEmpty : Outcome::kWrong;
+  if (s->name == nullptr || std::strcmp(s->name, path) != 0) return Outcome::kWrong;
   if (s->type == type && s->rate == rate && s->data != nullptr && s->dataBytes > 0) return Outcome::kClean;
   return s->type == SAMPLE_NULL && s->data == nullptr && s->dataBytes == 0 ? Outcome::kEmpty : Outcome::kWrong;
 }
 
 int QuietMixer(const char*) { return 0; }
 
-// A known fault of the mixer's loader, not yet fixed: when copying the path (its first allocation) fails, the
-// record keeps a null name, which marks it free, yet the file is loaded into it, and shutting the mixer down
-// never frees that data. The release step below frees such orphaned data and counts it, so the leak check
-// stays strict for everything else; only the run that fails the name copy may show the fault.
-int g_orphans = 0;
-
-void ReleaseSamples() {
-  zaxo::ZAXO_ShutdownAudio();
-  for (Sample& s : zaxo::g_samples) {
-    if (s.name != nullptr || s.data == nullptr) continue;
-    std::free(s.data);
-    s = Sample{};
-    ++g_orphans;
-  }
-}
-
-void ExpectOnlyTheKnownNameFault() {
-  EXPECT_LE(g_orphans, 1) << "sample data left in unnamed records";
-  if (g_orphans > 0) std::printf("note: known fault: the sample's data leaks when its name cannot be copied\n");
-  g_orphans = 0;
-}
+// The sample table is emptied by shutting the mixer down. A record whose name could not be copied must not
+// be used at all: with a null name it counts as free, so data loaded into it would never be freed (the
+// leak check catches that).
+void ReleaseSamples() { zaxo::ZAXO_ShutdownAudio(); }
 
 TEST_F(AllocationSweep, WavSample) {
   std::string wav = "RIFF";
@@ -329,7 +314,6 @@ TEST_F(AllocationSweep, WavSample) {
       Sweep([] { return JudgeSample(zaxo::ZAXO_LoadSample("sweep.wav", LOAD_DECODE), "sweep.wav", SAMPLE_PCM, 22050); },
             ReleaseSamples);
   EXPECT_GT(r.emptyRuns, 0);
-  ExpectOnlyTheKnownNameFault();
 }
 
 // libvorbis writes through the results of its own allocations unchecked (vorbis_info_init, for one), so only
@@ -361,7 +345,6 @@ TEST_F(AllocationSweep, OggSampleDecodedAndStreamed) {
         },
         ReleaseSamples, {}, false, AllocationScope::kOwnCode);
     EXPECT_GT(r.emptyRuns, 0);
-    ExpectOnlyTheKnownNameFault();
   }
 }
 

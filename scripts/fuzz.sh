@@ -55,6 +55,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 status=0
+passed=0
+failed=0
 summary=()
 for t in "${targets[@]}"; do
   bin="$dir/fuzz-bin/fuzz_$t"
@@ -78,11 +80,14 @@ for t in "${targets[@]}"; do
   if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
     result="FINDING (exit $rc, $found inputs in $findings)"
     status=1
+    failed=$((failed + 1))
     grep -E 'ERROR|runtime error|check failed|SUMMARY|==[0-9]+==' "$log" | head -n 20 || true
   fi
+  [ "$result" = clean ] && passed=$((passed + 1))
   summary+=("$(printf '%-14s %12s execs in %ss  corpus %5s  %s' "$t" "${execs:-?}" "$seconds" \
                "$(find "$corpus" -type f | wc -l)" "$result")")
 done
 echo
 printf '%s\n' "${summary[@]}"
+echo "fuzz: $passed passed, $failed failed"
 exit $status

@@ -256,6 +256,45 @@ void ZAXO_Update() {
   g_mixer.updateBusy.store(false);
 }
 
+void NoteTrailingSilence(Channel* channel, int32_t base, int32_t half, int32_t got) {
+  const int32_t type = channel->sample != nullptr ? channel->sample->type : SAMPLE_NULL;
+  if ((type != SAMPLE_PCM && type != SAMPLE_STREAMED) || got >= half || got < 0) {
+    channel->silenceAt = -1;
+    return;
+  }
+  const int32_t block = 2 * (channel->bufferChannels > 0 ? channel->bufferChannels : 1);
+  channel->silenceAt = base + (got + block - 1) / block * block;
+  channel->silenceEnd = base + half;
+  if (channel->silenceAt >= channel->silenceEnd) channel->silenceAt = -1;
+}
+
+void RefillLoopedTail(Channel* channel) {
+  Channel& c = *channel;
+  if (!c.started || c.silenceAt < 0 || c.buffer == nullptr || c.loop == 0) return;
+  uint32_t play = 0;
+  uint32_t write = 0;
+  if (win32::Failed(c.buffer->GetCurrentPosition(&play, &write))) return;
+  const int32_t half = c.bufferBytes / 2;
+  const int32_t regionHalf = c.silenceAt >= half ? 1 : 0;
+  const int32_t playHalf = static_cast<int32_t>(play) >= half ? 1 : 0;
+  int32_t from = c.silenceAt;
+  if (playHalf == regionHalf) {
+    // The device is already playing this half: leave what lies between its two cursors alone.
+    const int32_t block = 2 * (c.bufferChannels > 0 ? c.bufferChannels : 1);
+    int32_t ahead = static_cast<int32_t>(write);
+    if (ahead < static_cast<int32_t>(play)) ahead += c.bufferBytes;
+    ahead = (ahead + block - 1) / block * block;
+    if (ahead > from) from = ahead;
+  }
+  c.silenceAt = -1;
+  if (from >= c.silenceEnd) return;
+  uint8_t* data = nullptr;
+  uint32_t size = 0;
+  if (win32::Failed(c.buffer->Lock(&data, &size))) return;
+  if (size >= static_cast<uint32_t>(c.silenceEnd)) FillChunk(c.silenceEnd - from, &c, data + from);
+  c.buffer->Unlock(data, size);
+}
+
 void RefillChannel(Channel* channel) {
   MixerGuard guard(MixerLock());
   Channel& c = *channel;
@@ -284,7 +323,11 @@ void RefillChannel(Channel* channel) {
   uint8_t* data = nullptr;
   uint32_t size = 0;
   if (win32::Failed(c.buffer->Lock(&data, &size))) return;
-  if (size >= static_cast<uint32_t>(2 * half)) FillChunk(half, &c, data + (target == 1 ? half : 0));
+  if (size >= static_cast<uint32_t>(2 * half)) {
+    const int32_t base = target == 1 ? half : 0;
+    const int32_t got = FillChunk(half, &c, data + base);
+    NoteTrailingSilence(&c, base, half, got);
+  }
   c.nextHalf = 1 - target;
   c.buffer->Unlock(data, size);
 }

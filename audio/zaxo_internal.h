@@ -47,7 +47,9 @@ struct Channel {
   OggVorbis_File* decoder = nullptr;  // open stream decoder; null when closed
   Sample* segment = nullptr;          // dynamic channels: current segment, null = not chosen yet
   int32_t segmentIndex = 0;
-  int64_t syncPcm = -1;  // dynamic channels started at another's position: PCM byte offset for the first segment
+  int64_t syncPcm = -1;    // dynamic channels started at another's position: PCM byte offset for the first segment
+  int32_t silenceAt = -1;  // buffer offset where the last refill's silence after the sample's end begins; -1: none
+  int32_t silenceEnd = 0;  // end of that refill's half
 };
 
 struct MixerState {
@@ -94,6 +96,11 @@ int32_t ChannelIndex(const Channel* channel);
 platform::SoundBuffer* CreateChannelBuffer(int32_t channels);
 void ReportDirectSoundError(const char* step, uint32_t code);
 void RefillChannel(Channel* channel);
+// Records where the silence after a sample's end starts in the half just written.
+void NoteTrailingSilence(Channel* channel, int32_t base, int32_t half, int32_t got);
+// For a channel just made to loop: writes the sound again over that silence where the device has not played
+// it yet.
+void RefillLoopedTail(Channel* channel);
 int32_t FillChunk(int32_t n, Channel* channel, uint8_t* destination);
 
 // Playback side.

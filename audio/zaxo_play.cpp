@@ -180,6 +180,9 @@ void ZAXO_SetLooping(int id, int loop) {
   c->loop = value;
   if (value != 0) {
     c->remaining = -1;
+    // A sound made to loop after its start has already had silence written behind its end: write the
+    // sound again there, so that the loop has no gap.
+    RefillLoopedTail(c);
     return;
   }
   const int32_t length = SampleLength(c->sample);

@@ -99,13 +99,9 @@ TEST_F(AudioE2e, LoopingSoundPlaysUntilStopped) {
   const size_t start = 32 * 44100 / 1000;
   const size_t stop = 100 * 16 * 44100 / 1000;  // the stop in frame 100
   ASSERT_GE(c.samples.size(), 2 * stop + 4000);
-  // Started once, then made to loop: the half buffer written at the start holds the tone once and silence;
-  // from the next half (one second later) the tone repeats without a gap until the stop.
-  const size_t half = 44100;
-  for (size_t n = 0; start + n < stop; ++n) {
-    const int16_t expected = n < tone_.size() ? tone_[n] : (n < half ? 0 : tone_[(n - half) % tone_.size()]);
-    ASSERT_EQ(c.samples[2 * (start + n)], expected) << n;
-  }
+  // Started once, then made to loop at once: the tone repeats without a gap until the stop, also across the
+  // silence that the start had written behind its first pass.
+  for (size_t n = 0; start + n < stop; ++n) ASSERT_EQ(c.samples[2 * (start + n)], tone_[n % tone_.size()]) << n;
   for (size_t i = 2 * stop; i < c.samples.size(); ++i) ASSERT_EQ(c.samples[i], 0) << i;
 }
 

@@ -46,6 +46,19 @@ static Sample* ComposePiece(AudioInterface* audio, Piece* piece) {
   return dynamic;
 }
 
+/* Start a piece afresh: at start, and when nothing plays any more. */
+static void StartMusic(int piece) {
+  Demo* d = &g_demo;
+  d->musicPiece = piece;
+  d->musicId = 0;
+  if (s_pieces[piece].sample != NULL)
+    d->musicId = d->audio->ZAXO_PlaySample(s_pieces[piece].sample, MUSIC_VOLUME, 0.0f, 0);
+  if (d->musicId > 0)
+    d->kbz->Log("demo: music %s started on id %d\n", s_pieces[piece].name, d->musicId);
+  else
+    d->kbz->Log("demo: music %s is silent (no sound device or no free stereo channel)\n", s_pieces[piece].name);
+}
+
 void Sound_Init(void) {
   Demo* d = &g_demo;
   ServicesTable* k = d->kbz;
@@ -57,9 +70,7 @@ void Sound_Init(void) {
   d->volume = 1.0f;
   if (d->audio == NULL) return;
   for (int i = 0; i < PIECE_COUNT; ++i) s_pieces[i].sample = ComposePiece(d->audio, &s_pieces[i]);
-  d->musicPiece = 0;
-  if (s_pieces[0].sample != NULL) d->musicId = d->audio->ZAXO_PlaySample(s_pieces[0].sample, MUSIC_VOLUME, 0.0f, 0);
-  k->Log("demo: music %s started on id %d\n", s_pieces[0].name, d->musicId);
+  StartMusic(0);
 }
 
 /* A one-shot effect panned by its screen position, with a volume and a pitch factor. */
@@ -114,9 +125,7 @@ int Sound_SwitchMusic(int piece, int transition, const char* how) {
   }
   if (d->musicId == 0 || d->audio->ZAXO_GetChannelState(d->musicId) == 0) {
     /* Nothing playing (the mixer is off, or the music was stopped): start the piece afresh. */
-    d->musicId = d->audio->ZAXO_PlaySample(s_pieces[piece].sample, MUSIC_VOLUME, 0.0f, 0);
-    d->musicPiece = piece;
-    k->Log("demo: music %s started on id %d\n", s_pieces[piece].name, d->musicId);
+    StartMusic(piece);
     return d->musicId > 0;
   }
   /* The caller's id follows the new music after a cut or a crossfade; a queued switch changes the list the

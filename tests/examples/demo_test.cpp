@@ -122,6 +122,22 @@ TEST(DemoGame, ReplaysIdentically) {
   EXPECT_EQ(stable(first), stable(second));
 }
 
+TEST(DemoGame, PlaysTheSameGameSilentlyWithoutASoundDevice) {
+  TempDir out;
+  const RunResult r = RunKebzo({"--headless", "--fault", "no-sound", "--frames", "600", "--input", "demo-input.txt",
+                                "--screenshot", out.File("shot.png")},
+                               DemoDir());
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r, "-Sound Init Error: audio not enabled.")) << r.out;
+  EXPECT_TRUE(HasLine(r, "demo: music calm is silent (no sound device or no free stereo channel)")) << r.out;
+  EXPECT_EQ(CountContaining(r, "switched"), 0) << r.out;
+  // Sound never steers the game: the same play, the same score.
+  EXPECT_TRUE(HasLine(r, "demo: goodbye after 600 frames, score 60, 3 gems, 1 hits")) << r.out;
+  test::RgbImage shot;
+  ASSERT_TRUE(test::LoadImageFile(out.File("shot.png"), &shot));
+  EXPECT_EQ(shot.width, 640);
+}
+
 // The console: key 220 opens it (the demo folder's kebzo.ini enables it); each line goes to the game.
 class DemoConsole : public ::testing::Test {
  protected:

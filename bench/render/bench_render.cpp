@@ -392,37 +392,52 @@ void RegisterAll() {
   g_pairs.push_back({"Lines200/ours", "Lines200/SDL:RenderDrawLine", "", 0});
 }
 
-// Prints as usual and keeps the median time per iteration of each benchmark.
+// Prints the aggregates of each benchmark and keeps, per benchmark, the fastest and the median repetition
+// (CPU time per iteration). On a shared machine the fastest repetition is the one least disturbed by others,
+// so the table's ratio uses it; the median ratio is printed beside it.
 class Collector : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> nanoseconds;
+  std::map<std::string, double> fastest;
+  std::map<std::string, double> median;
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> shown;
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (!median && !single) continue;
-      nanoseconds[run.run_name.str()] =
-          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      const double ns = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Iteration) {
+        const auto known = fastest.find(name);
+        if (known == fastest.end() || ns < known->second) fastest[name] = ns;
+        if (run.repetitions <= 1) {
+          median[name] = ns;
+          shown.push_back(run);
+        }
+      } else {
+        if (run.aggregate_name == "median") median[name] = ns;
+        if (run.aggregate_name == "median" || run.aggregate_name == "cv") shown.push_back(run);
+      }
     }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
 };
 
 void PrintRatios(const Collector& collector) {
-  std::printf("\n%-40s %-36s %10s %10s %8s  %s\n", "ours", "anchor", "ours us", "anchor us", "ratio", "target");
+  std::printf("\n%-40s %-36s %9s %9s %7s %7s  %s\n", "ours", "anchor", "ours us", "anchor us", "ratio", "median",
+              "target");
   for (const Pair& pair : g_pairs) {
-    const auto ours = collector.nanoseconds.find(pair.ours);
-    const auto anchor = collector.nanoseconds.find(pair.anchor);
-    if (ours == collector.nanoseconds.end() || anchor == collector.nanoseconds.end()) continue;
+    const auto ours = collector.fastest.find(pair.ours);
+    const auto anchor = collector.fastest.find(pair.anchor);
+    if (ours == collector.fastest.end() || anchor == collector.fastest.end()) continue;
     const double ratio = anchor->second / ours->second;  // above 1: we are faster
+    const double medianRatio = collector.median.at(pair.anchor) / collector.median.at(pair.ours);
     const char* verdict = pair.minimum <= 0 ? "" : ratio >= pair.minimum ? "met" : "MISSED";
-    std::printf("%-40s %-36s %10.1f %10.1f %7.2fx  %s %s\n", pair.ours.c_str(), pair.anchor.c_str(),
-                ours->second / 1000.0, anchor->second / 1000.0, ratio, pair.goal.c_str(), verdict);
+    std::printf("%-40s %-36s %9.1f %9.1f %6.2fx %6.2fx  %s %s\n", pair.ours.c_str(), pair.anchor.c_str(),
+                ours->second / 1000.0, anchor->second / 1000.0, ratio, medianRatio, pair.goal.c_str(), verdict);
   }
   std::printf(
-      "ratio = anchor time / our time (above 1: ours is faster), medians of the repetitions in CPU time. "
-      "Best level here: %s\n",
+      "ratio = anchor time / our time (above 1: ours is faster), from the fastest repetition of each (CPU time); "
+      "median = the same from the medians. Best level here: %s\n",
       kbz::BlitLevelName(kbz::BestBlitLevel()));
 }
 
@@ -430,7 +445,7 @@ void PrintRatios(const Collector& collector) {
 
 int main(int argc, char** argv) {
   // Unless told otherwise: short repetitions in random interleaved order, so that ours and the anchors see the
-  // same machine load, and the medians for the table.
+  // same machine load.
   std::vector<char*> args(argv, argv + argc);
   const auto given = [&](const char* flag) {
     for (int i = 1; i < argc; ++i) {
@@ -438,14 +453,12 @@ int main(int argc, char** argv) {
     }
     return false;
   };
-  char repetitions[] = "--benchmark_repetitions=9";
+  char repetitions[] = "--benchmark_repetitions=11";
   char minTime[] = "--benchmark_min_time=0.05";
   char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char aggregates[] = "--benchmark_display_aggregates_only=true";
   if (!given("--benchmark_repetitions")) args.push_back(repetitions);
   if (!given("--benchmark_min_time")) args.push_back(minTime);
   if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
-  if (!given("--benchmark_display_aggregates_only")) args.push_back(aggregates);
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());

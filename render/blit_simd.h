@@ -175,7 +175,7 @@ struct SimdKernels {
   }
 
   static void Add(const BlitJob& job) {
-    EachRow<false, true>(
+    EachRow<false, false>(
         job, [](T s, T d) { return V::AddSatU8(s, d); }, AddPixel);
   }
 

@@ -9,6 +9,7 @@
 #include "kebzo/keys.h"
 #include "platform/backend.h"
 #include "platform/win32_codes.h"
+#include "video/app_icon.h"
 #include "video/video.h"
 
 namespace kbz {
@@ -114,6 +115,10 @@ void SendMouseEvent(int32_t keyIndex, int32_t x, int32_t y) { SendModuleEvent(EV
 
 intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
+    case WM_CREATE:
+      Win().SendMessage(window, WM_SETICON, ICON_BIG, reinterpret_cast<intptr_t>(AppIcon()));
+      Win().SendMessage(window, WM_SETICON, ICON_SMALL, reinterpret_cast<intptr_t>(AppIcon()));
+      break;
     case WM_DESTROY:
       Win().PostQuitMessage(0);
       return 0;

@@ -31,6 +31,10 @@ inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
 inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
 
+// WM_SETICON wParam.
+inline constexpr uintptr_t ICON_SMALL = 0;
+inline constexpr uintptr_t ICON_BIG = 1;
+
 // WM_SIZE wParam.
 inline constexpr uintptr_t SIZE_RESTORED = 0;
 inline constexpr uintptr_t SIZE_MINIMIZED = 1;

@@ -25,6 +25,14 @@ struct WindowDesc {
   WindowProc proc = nullptr;  // receives every message of the window, WM_CREATE included
 };
 
+// A window icon: WM_SETICON carries a pointer to one in lParam (ICON_BIG or ICON_SMALL in wParam); its
+// default handling makes it the window's icon. Pixels are 0xAARRGGBB, rows top first, owned by the sender.
+struct IconImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  const uint32_t* pixels = nullptr;
+};
+
 // A rectangle in screen pixels; right and bottom are exclusive.
 struct ScreenRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;

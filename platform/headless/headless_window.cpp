@@ -37,6 +37,8 @@ void HeadlessWindow::DestroyMainWindow(WindowHandle window) {
     if (m.window != window) kept.push_back(m);
   queue_.swap(kept);
   window_.reset();
+  iconBig_ = nullptr;
+  iconSmall_ = nullptr;
 }
 
 void HeadlessWindow::Post(uint32_t id, uintptr_t wParam, intptr_t lParam) {
@@ -72,7 +74,13 @@ intptr_t HeadlessWindow::SendMessage(WindowHandle window, uint32_t id, uintptr_t
   return desc_.proc(window, id, wParam, lParam);
 }
 
-intptr_t HeadlessWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t) {
+intptr_t HeadlessWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+  if (id == WM_SETICON) {
+    const IconImage*& slot = wParam == ICON_BIG ? iconBig_ : iconSmall_;
+    const IconImage* previous = slot;
+    slot = reinterpret_cast<const IconImage*>(lParam);
+    return reinterpret_cast<intptr_t>(previous);
+  }
   if (id == WM_CLOSE) {
     DestroyMainWindow(window);
   } else if (id == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {

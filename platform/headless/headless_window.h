@@ -37,6 +37,7 @@ class HeadlessWindow : public Window {
   void SetDesktopDepth(int32_t depth) { desktopDepth_ = depth; }
   WindowHandle mainWindow() const { return window_.get(); }
   bool windowed() const { return desc_.windowed; }
+  const IconImage* icon(bool big) const { return big ? iconBig_ : iconSmall_; }
   int32_t cursorX() const { return cursorX_; }
   int32_t cursorY() const { return cursorY_; }
 
@@ -57,6 +58,8 @@ class HeadlessWindow : public Window {
   int32_t desktopDepth_ = 32;
   int32_t cursorX_ = 0;
   int32_t cursorY_ = 0;
+  const IconImage* iconBig_ = nullptr;
+  const IconImage* iconSmall_ = nullptr;
 };
 
 }  // namespace kbz::platform

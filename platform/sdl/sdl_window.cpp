@@ -162,7 +162,22 @@ intptr_t SdlWindow::SendMessage(WindowHandle window, uint32_t id, uintptr_t wPar
   return desc_.proc(window, id, wParam, lParam);
 }
 
-intptr_t SdlWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t) {
+intptr_t SdlWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+  if (id == WM_SETICON) {
+    // SDL keeps one icon per window; the big one is it.
+    const auto* icon = reinterpret_cast<const IconImage*>(lParam);
+    if (wParam == ICON_BIG && window_ != nullptr && icon != nullptr && icon->pixels != nullptr && icon->width > 0 &&
+        icon->height > 0) {
+      SDL_Surface* surface =
+          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon->pixels), icon->width, icon->height, 32,
+                                             icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+      if (surface != nullptr) {
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+      }
+    }
+    return 0;
+  }
   if (id == WM_CLOSE) {
     DestroyMainWindow(window);
   } else if (id == WM_SYSCOMMAND) {

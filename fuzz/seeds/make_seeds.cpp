@@ -270,7 +270,7 @@ Bytes Tga(int w, int h, bool rle) {
   b.push_back(0);  // id length
   b.push_back(0);  // no colour map
   b.push_back(static_cast<char>(rle ? 10 : 2));
-  b.append(5, '\0');       // colour map spec
+  b.append(5, '\0');       // colour map description
   U16(&b, 0), U16(&b, 0);  // origin
   U16(&b, static_cast<uint32_t>(w)), U16(&b, static_cast<uint32_t>(h));
   b.push_back(32);

@@ -128,46 +128,46 @@ std::string LzwCompressed(const std::vector<uint8_t>& indices, int minCodeSize) 
 
 }  // namespace
 
-std::string GifBytes(const GifSpec& spec) {
+std::string GifBytes(const GifLayout& layout) {
   std::string out = "GIF89a";
-  PutU16LE(out, spec.screenWidth < 0 ? spec.width : spec.screenWidth);
-  PutU16LE(out, spec.screenHeight < 0 ? spec.height : spec.screenHeight);
-  out.push_back(static_cast<char>(0x80 | (spec.bits - 1) << 4 | (spec.bits - 1)));
+  PutU16LE(out, layout.screenWidth < 0 ? layout.width : layout.screenWidth);
+  PutU16LE(out, layout.screenHeight < 0 ? layout.height : layout.screenHeight);
+  out.push_back(static_cast<char>(0x80 | (layout.bits - 1) << 4 | (layout.bits - 1)));
   out.push_back(0);  // background
   out.push_back(0);  // aspect
-  std::vector<uint8_t> palette = spec.palette;
-  palette.resize(3u << spec.bits, 0);
+  std::vector<uint8_t> palette = layout.palette;
+  palette.resize(3u << layout.bits, 0);
   out.append(palette.begin(), palette.end());
-  if (spec.transparentIndex >= 0) {
+  if (layout.transparentIndex >= 0) {
     out += "\x21\xF9\x04\x01";
     PutU16LE(out, 0);
-    out.push_back(static_cast<char>(spec.transparentIndex));
+    out.push_back(static_cast<char>(layout.transparentIndex));
     out.push_back(0);
   }
   auto image = [&](const std::vector<uint8_t>& indices) {
     out.push_back(0x2C);
     PutU16LE(out, 0);
     PutU16LE(out, 0);
-    PutU16LE(out, spec.width);
-    PutU16LE(out, spec.height);
-    const bool local = !spec.localPalette.empty();
-    out.push_back(static_cast<char>((local ? 0x80 | (spec.bits - 1) : 0) | (spec.interlaced ? 0x40 : 0)));
+    PutU16LE(out, layout.width);
+    PutU16LE(out, layout.height);
+    const bool local = !layout.localPalette.empty();
+    out.push_back(static_cast<char>((local ? 0x80 | (layout.bits - 1) : 0) | (layout.interlaced ? 0x40 : 0)));
     if (local) {
-      std::vector<uint8_t> table = spec.localPalette;
-      table.resize(3u << spec.bits, 0);
+      std::vector<uint8_t> table = layout.localPalette;
+      table.resize(3u << layout.bits, 0);
       out.append(table.begin(), table.end());
     }
     std::vector<uint8_t> stored = indices;
-    if (spec.interlaced) {
+    if (layout.interlaced) {
       stored.clear();
       const int starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
       for (int pass = 0; pass < 4; ++pass)
-        for (int y = starts[pass]; y < spec.height; y += steps[pass])
-          stored.insert(stored.end(), indices.begin() + y * spec.width, indices.begin() + (y + 1) * spec.width);
+        for (int y = starts[pass]; y < layout.height; y += steps[pass])
+          stored.insert(stored.end(), indices.begin() + y * layout.width, indices.begin() + (y + 1) * layout.width);
     }
-    const int minCodeSize = spec.bits < 2 ? 2 : spec.bits;
+    const int minCodeSize = layout.bits < 2 ? 2 : layout.bits;
     out.push_back(static_cast<char>(minCodeSize));
-    const std::string data = spec.compress ? LzwCompressed(stored, minCodeSize) : LzwLiterals(stored, minCodeSize);
+    const std::string data = layout.compress ? LzwCompressed(stored, minCodeSize) : LzwLiterals(stored, minCodeSize);
     for (size_t at = 0; at < data.size(); at += 255) {
       const size_t n = data.size() - at < 255 ? data.size() - at : 255;
       out.push_back(static_cast<char>(n));
@@ -175,49 +175,49 @@ std::string GifBytes(const GifSpec& spec) {
     }
     out.push_back(0);
   };
-  image(spec.indices);
-  if (!spec.secondFrame.empty()) image(spec.secondFrame);
+  image(layout.indices);
+  if (!layout.secondFrame.empty()) image(layout.secondFrame);
   out.push_back(0x3B);
   return out;
 }
 
-std::string TgaBytes(const TgaSpec& spec) {
-  const size_t pixelBytes = static_cast<size_t>((spec.depth + 7) / 8);
+std::string TgaBytes(const TgaLayout& layout) {
+  const size_t pixelBytes = static_cast<size_t>((layout.depth + 7) / 8);
   std::string out;
-  out.push_back(0);                       // no image id
-  out.push_back(spec.type == 1 ? 1 : 0);  // colour map present
-  out.push_back(static_cast<char>(spec.type | (spec.runLength ? 8 : 0)));
+  out.push_back(0);                         // no image id
+  out.push_back(layout.type == 1 ? 1 : 0);  // colour map present
+  out.push_back(static_cast<char>(layout.type | (layout.runLength ? 8 : 0)));
   PutU16LE(out, 0);  // first map entry
-  PutU16LE(out, static_cast<unsigned>(spec.colorMap.size() / 3));
-  out.push_back(spec.type == 1 ? 24 : 0);
+  PutU16LE(out, static_cast<unsigned>(layout.colorMap.size() / 3));
+  out.push_back(layout.type == 1 ? 24 : 0);
   PutU16LE(out, 0);
   PutU16LE(out, 0);
-  PutU16LE(out, spec.width);
-  PutU16LE(out, spec.height);
-  out.push_back(static_cast<char>(spec.depth));
-  const int alphaBits = spec.depth == 32 ? 8 : 0;
-  out.push_back(static_cast<char>(alphaBits | (spec.topDown ? 0x20 : 0)));
-  out.append(spec.colorMap.begin(), spec.colorMap.end());
+  PutU16LE(out, layout.width);
+  PutU16LE(out, layout.height);
+  out.push_back(static_cast<char>(layout.depth));
+  const int alphaBits = layout.depth == 32 ? 8 : 0;
+  out.push_back(static_cast<char>(alphaBits | (layout.topDown ? 0x20 : 0)));
+  out.append(layout.colorMap.begin(), layout.colorMap.end());
 
   // Rows in file order.
   std::vector<uint8_t> ordered;
-  const size_t rowBytes = pixelBytes * static_cast<size_t>(spec.width);
-  for (int r = 0; r < spec.height; ++r) {
-    const int y = spec.topDown ? r : spec.height - 1 - r;
-    const auto row = spec.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<size_t>(y));
+  const size_t rowBytes = pixelBytes * static_cast<size_t>(layout.width);
+  for (int r = 0; r < layout.height; ++r) {
+    const int y = layout.topDown ? r : layout.height - 1 - r;
+    const auto row = layout.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<size_t>(y));
     ordered.insert(ordered.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
   }
-  if (!spec.runLength) {
+  if (!layout.runLength) {
     out.append(ordered.begin(), ordered.end());
     return out;
   }
   // Runs of equal pixels, other pixels as raw packets of one; packets stay within a row.
-  for (int r = 0; r < spec.height; ++r) {
+  for (int r = 0; r < layout.height; ++r) {
     const uint8_t* row = ordered.data() + rowBytes * static_cast<size_t>(r);
     int x = 0;
-    while (x < spec.width) {
+    while (x < layout.width) {
       int run = 1;
-      while (x + run < spec.width && run < 128 &&
+      while (x + run < layout.width && run < 128 &&
              std::memcmp(row + pixelBytes * static_cast<size_t>(x), row + pixelBytes * static_cast<size_t>(x + run),
                          pixelBytes) == 0)
         ++run;

@@ -27,7 +27,7 @@ struct Decoded {
 void Load(const std::string& path, Decoded* out);
 
 // GIF89a with one image at the top-left; bits = palette index size (1..8), palette = 3 << bits bytes.
-struct GifSpec {
+struct GifLayout {
   int width = 0;
   int height = 0;
   int bits = 2;
@@ -41,10 +41,10 @@ struct GifSpec {
   int screenWidth = -1;               // -1: the image's size
   int screenHeight = -1;
 };
-std::string GifBytes(const GifSpec& spec);
+std::string GifBytes(const GifLayout& layout);
 
 // TGA: type 1 (colour-mapped, 8-bit indices, 24-bit map), 2 (true colour) or 3 (grey); runLength adds 8.
-struct TgaSpec {
+struct TgaLayout {
   int type = 2;
   bool runLength = false;
   int depth = 24;
@@ -54,7 +54,7 @@ struct TgaSpec {
   std::vector<uint8_t> pixels;    // rows top first, file pixel order (B, G, R[, A]) or indices/grey
   std::vector<uint8_t> colorMap;  // type 1: B, G, R triples
 };
-std::string TgaBytes(const TgaSpec& spec);
+std::string TgaBytes(const TgaLayout& layout);
 
 // An uncompressed 24-bit BMP with a 40-byte header; negative height means rows stored top first.
 std::string Bmp24Bytes(int width, int height, const Rgba& rgba);

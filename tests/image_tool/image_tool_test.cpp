@@ -148,7 +148,7 @@ TEST_F(ImageDecoderTest, PngColourTypes) {
 }
 
 TEST_F(ImageDecoderTest, GifFirstFrameWithAndWithoutTransparentIndex) {
-  GifSpec gif;
+  GifLayout gif;
   gif.width = 3;
   gif.height = 2;
   gif.bits = 2;
@@ -171,7 +171,7 @@ TEST_F(ImageDecoderTest, GifFirstFrameWithAndWithoutTransparentIndex) {
     ExpectImage(decoded, 3, 2, 2, true, keyed, "transparent index, two frames");
   }
   // A longer image: the literal-only data crosses several clear codes and sub-blocks.
-  GifSpec wide;
+  GifLayout wide;
   wide.width = 200;
   wide.height = 4;
   wide.bits = 1;
@@ -192,7 +192,7 @@ TEST_F(ImageDecoderTest, GifFirstFrameWithAndWithoutTransparentIndex) {
 // colour table. The expected pixels come from the indices; the library's own reader must agree on these valid
 // files, which checks the fixtures' encoder independently.
 TEST_F(ImageDecoderTest, GifCompressionInterlaceAndLocalTable) {
-  auto expand = [](const GifSpec& gif, const std::vector<uint8_t>& palette) {
+  auto expand = [](const GifLayout& gif, const std::vector<uint8_t>& palette) {
     Rgba out;
     for (uint8_t index : gif.indices)
       out.insert(out.end(), {palette[index * 3], palette[index * 3 + 1], palette[index * 3 + 2], 255});
@@ -204,12 +204,12 @@ TEST_F(ImageDecoderTest, GifCompressionInterlaceAndLocalTable) {
                       {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3)});
   struct Case {
     const char* name;
-    GifSpec gif;
+    GifLayout gif;
     bool libraryReads = true;  // the library mishandles interlaced images shorter than 5 rows
   };
   std::vector<Case> cases;
   {
-    GifSpec noisy;  // nearly one code per pixel: the table fills and is cleared several times
+    GifLayout noisy;  // nearly one code per pixel: the table fills and is cleared several times
     noisy.width = noisy.height = 128;
     noisy.bits = 8;
     noisy.palette = palette256;
@@ -222,7 +222,7 @@ TEST_F(ImageDecoderTest, GifCompressionInterlaceAndLocalTable) {
     cases.push_back({"noisy, table refilled", noisy});
   }
   {
-    GifSpec runs;  // long runs: strings of growing length, including codes defined by their own use
+    GifLayout runs;  // long runs: strings of growing length, including codes defined by their own use
     runs.width = 100;
     runs.height = 40;
     runs.bits = 2;
@@ -232,7 +232,7 @@ TEST_F(ImageDecoderTest, GifCompressionInterlaceAndLocalTable) {
     cases.push_back({"runs", runs});
   }
   {
-    GifSpec interlaced;
+    GifLayout interlaced;
     interlaced.width = 5;
     interlaced.height = 11;
     interlaced.bits = 4;
@@ -247,7 +247,7 @@ TEST_F(ImageDecoderTest, GifCompressionInterlaceAndLocalTable) {
     cases.push_back({"interlaced, 3 rows, literal codes", interlaced, false});
   }
   {
-    GifSpec local;
+    GifLayout local;
     local.width = 4;
     local.height = 1;
     local.bits = 2;
@@ -333,23 +333,23 @@ TEST_F(ImageDecoderTest, TgaVariants) {
   const Rgba runs = {1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 9, 9, 9, 255, 9, 9, 9, 255, 7, 6, 5, 255};
   struct Case {
     const char* name;
-    TgaSpec spec;
+    TgaLayout layout;
     int bits;
     bool alpha;
     Rgba expected;
   };
   auto tga = [](int type, bool rle, int depth, bool topDown, std::vector<uint8_t> pixels,
                 std::vector<uint8_t> map = {}) {
-    TgaSpec spec;
-    spec.type = type;
-    spec.runLength = rle;
-    spec.depth = depth;
-    spec.topDown = topDown;
-    spec.width = 3;
-    spec.height = 2;
-    spec.pixels = std::move(pixels);
-    spec.colorMap = std::move(map);
-    return spec;
+    TgaLayout layout;
+    layout.type = type;
+    layout.runLength = rle;
+    layout.depth = depth;
+    layout.topDown = topDown;
+    layout.width = 3;
+    layout.height = 2;
+    layout.pixels = std::move(pixels);
+    layout.colorMap = std::move(map);
+    return layout;
   };
   const Case cases[] = {
       {"24-bit bottom first", tga(2, false, 24, false, bgr(kPartialAlpha, false)), 24, false, Opaque(kPartialAlpha)},
@@ -364,7 +364,7 @@ TEST_F(ImageDecoderTest, TgaVariants) {
        {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255}},
   };
   for (const Case& c : cases) {
-    const std::string bytes = TgaBytes(c.spec);
+    const std::string bytes = TgaBytes(c.layout);
     for (const char* name : {"case.tga", "case_without_extension"}) {
       Decoded decoded;
       Load(Put(name, bytes), &decoded);
@@ -413,16 +413,16 @@ TEST_F(ImageDecoderTest, RefusesTruncatedFiles) {
   PngImage png;
   png.width = png.height = kSide;
   png.rows = big;
-  GifSpec gif;
+  GifLayout gif;
   gif.width = gif.height = kSide;
   gif.bits = 8;
   for (int i = 0; i < kSide * kSide; ++i) gif.indices.push_back(static_cast<uint8_t>(i * 31));
   gif.palette.resize(768, 90);
-  TgaSpec tga;
+  TgaLayout tga;
   tga.width = tga.height = kSide;
   tga.depth = 32;
   tga.pixels = big;
-  TgaSpec tgaRle = tga;
+  TgaLayout tgaRle = tga;
   tgaRle.runLength = true;
 
   struct Case {
@@ -473,11 +473,11 @@ TEST_F(ImageDecoderTest, RefusesCorruptAndMissingFiles) {
   badDepth[24] = 4;
   FixPngChunkCrc(badDepth, 8);
 
-  GifSpec gifSpec;
-  gifSpec.width = gifSpec.height = 2;
-  gifSpec.palette = {0, 0, 0, 255, 255, 255};
-  gifSpec.indices = {0, 1, 1, 0};
-  std::string gifBadBlock = GifBytes(gifSpec);
+  GifLayout gifLayout;
+  gifLayout.width = gifLayout.height = 2;
+  gifLayout.palette = {0, 0, 0, 255, 255, 255};
+  gifLayout.indices = {0, 1, 1, 0};
+  std::string gifBadBlock = GifBytes(gifLayout);
   gifBadBlock[6 + 7 + 12] = 0x7E;  // where the image descriptor should start
 
   std::string bmpBadDepth = Bmp24Bytes(2, 2, Rgba(16, 1));
@@ -523,7 +523,7 @@ TEST_F(ImageDecoderTest, SizeLimit) {
     return tools::EncodePng(png);
   };
   auto gifOf = [](int width, int height, int screenWidth, int screenHeight) {
-    GifSpec gif;
+    GifLayout gif;
     gif.width = width;
     gif.height = height;
     gif.screenWidth = screenWidth;
@@ -533,7 +533,7 @@ TEST_F(ImageDecoderTest, SizeLimit) {
     return GifBytes(gif);
   };
   auto tgaOf = [](int width, int height) {
-    TgaSpec tga;
+    TgaLayout tga;
     tga.width = width;
     tga.height = height;
     tga.pixels.assign(static_cast<size_t>(width) * height * 3, 40);
@@ -609,7 +609,7 @@ TEST_F(ImageDecoderTest, HostileHeadersAllocateNothingLarge) {
   bmpRle += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);  // palette
   bmpRle += std::string("\0\x01", 2);                  // end of bitmap
 
-  TgaSpec tga;
+  TgaLayout tga;
   tga.width = tga.height = 1;
   tga.depth = 32;
   tga.runLength = true;
@@ -618,11 +618,11 @@ TEST_F(ImageDecoderTest, HostileHeadersAllocateNothingLarge) {
   tgaRle[12] = tgaRle[14] = 0, tgaRle[13] = tgaRle[15] = static_cast<char>(kSide >> 8);
   tgaRle.append("\xFF\x01\x02\x03\x04", 5);  // one more run of 128: far from 16384 x 16384 pixels
 
-  GifSpec gifSpec;
-  gifSpec.width = gifSpec.height = 1;
-  gifSpec.palette = {0, 0, 0, 255, 255, 255};
-  gifSpec.indices = {1};
-  std::string gif = GifBytes(gifSpec);
+  GifLayout gifLayout;
+  gifLayout.width = gifLayout.height = 1;
+  gifLayout.palette = {0, 0, 0, 255, 255, 255};
+  gifLayout.indices = {1};
+  std::string gif = GifBytes(gifLayout);
   const size_t descriptor = 6 + 7 + 12;
   gif[6] = gif[8] = gif[descriptor + 5] = gif[descriptor + 7] = 0;
   gif[7] = gif[9] = gif[descriptor + 6] = gif[descriptor + 8] = static_cast<char>(kSide >> 8);
@@ -667,14 +667,14 @@ TEST_F(ImageDecoderTest, SurvivesRandomDamage) {
   palette.rows.assign(240, 1);
   palette.palette = {1, 2, 3, 4, 5, 6};
   palette.transparency = {0};
-  GifSpec gif;
+  GifLayout gif;
   gif.width = 20;
   gif.height = 12;
   gif.bits = 3;
   for (int i = 0; i < 240; ++i) gif.indices.push_back(static_cast<uint8_t>(i % 8));
   gif.palette.assign(24, 70);
   gif.transparentIndex = 2;
-  TgaSpec tga;
+  TgaLayout tga;
   tga.width = 20;
   tga.height = 12;
   tga.depth = 32;

@@ -48,20 +48,20 @@ ImageDecoder g_interface{nullptr, FakeRelease, FakeLoad};
 
 }  // namespace
 
-std::string BinaryFontBytes(const BinaryFontSpec& spec) {
-  std::string out = spec.version == 1 ? "KBZ_Font_v1" : "KBZ_Font_v2";
+std::string BinaryFontBytes(const BinaryFontLayout& layout) {
+  std::string out = layout.version == 1 ? "KBZ_Font_v1" : "KBZ_Font_v2";
   out.push_back('\x7f');
-  out += spec.description;
+  out += layout.description;
   out.push_back('\0');
-  Put32(&out, static_cast<uint32_t>(spec.baseline));
-  Put32(&out, static_cast<uint32_t>(spec.pixelSize));
-  Put32(&out, static_cast<uint32_t>(spec.lineHeight));
-  out.append(reinterpret_cast<const char*>(spec.charMap), 256);
+  Put32(&out, static_cast<uint32_t>(layout.baseline));
+  Put32(&out, static_cast<uint32_t>(layout.pixelSize));
+  Put32(&out, static_cast<uint32_t>(layout.lineHeight));
+  out.append(reinterpret_cast<const char*>(layout.charMap), 256);
   for (int c = 0; c < 256; ++c) {
-    auto it = spec.glyphs.find(c);
-    const GlyphEntry g = it != spec.glyphs.end() ? it->second : GlyphEntry{};
+    auto it = layout.glyphs.find(c);
+    const GlyphEntry g = it != layout.glyphs.end() ? it->second : GlyphEntry{};
     Put16(&out, static_cast<uint16_t>(g.offsetY));
-    if (spec.version != 1) Put16(&out, static_cast<uint16_t>(g.offsetX));
+    if (layout.version != 1) Put16(&out, static_cast<uint16_t>(g.offsetX));
     Put16(&out, static_cast<uint16_t>(g.storedAdvance));
     Put16(&out, g.width);
     Put16(&out, g.height);

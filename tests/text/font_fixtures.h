@@ -22,7 +22,7 @@ struct GlyphEntry {
   std::vector<uint32_t> pixels;  // 0xAARRGGBB; written only when width and height are both non-zero
 };
 
-struct BinaryFontSpec {
+struct BinaryFontLayout {
   int version = 2;
   std::string description = "test font";
   int32_t baseline = 9;
@@ -33,7 +33,7 @@ struct BinaryFontSpec {
 };
 
 // The file's bytes, little-endian.
-std::string BinaryFontBytes(const BinaryFontSpec& spec);
+std::string BinaryFontBytes(const BinaryFontLayout& layout);
 // A glyph of the given size whose pixel (x, y) is base + y * width + x.
 GlyphEntry SolidGlyph(uint16_t width, uint16_t height, uint32_t base);
 

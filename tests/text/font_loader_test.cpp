@@ -17,7 +17,7 @@ namespace kbz {
 namespace {
 
 using test::BinaryFontBytes;
-using test::BinaryFontSpec;
+using test::BinaryFontLayout;
 using test::Decoding;
 using test::GlyphEntry;
 using test::MarkerImage;
@@ -75,32 +75,32 @@ void ExpectEmptyFont(const Font* font, const std::string& name) {
   }
 }
 
-BinaryFontSpec SampleSpec(int version) {
-  BinaryFontSpec spec;
-  spec.version = version;
-  for (int i = 0; i < 256; ++i) spec.charMap[i] = static_cast<uint8_t>(255 - i);
+BinaryFontLayout SampleLayout(int version) {
+  BinaryFontLayout layout;
+  layout.version = version;
+  for (int i = 0; i < 256; ++i) layout.charMap[i] = static_cast<uint8_t>(255 - i);
   GlyphEntry a = SolidGlyph(2, 3, 0x80102030u);
   a.offsetY = -3;
   a.offsetX = 2;
   a.storedAdvance = 99;
-  spec.glyphs['A'] = a;
+  layout.glyphs['A'] = a;
   GlyphEntry zeroWidth;
   zeroWidth.height = 5;
   zeroWidth.offsetY = 4;
-  spec.glyphs['B'] = zeroWidth;
+  layout.glyphs['B'] = zeroWidth;
   GlyphEntry zeroHeight;
   zeroHeight.width = 6;
-  spec.glyphs['C'] = zeroHeight;
-  spec.glyphs[255] = SolidGlyph(1, 1, 0xFF00FF00u);
-  return spec;
+  layout.glyphs['C'] = zeroHeight;
+  layout.glyphs[255] = SolidGlyph(1, 1, 0xFF00FF00u);
+  return layout;
 }
 
 TEST_F(FontLoaderTest, BinaryFontsOfBothVersionsReadEveryField) {
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
     const std::string path = dir_.File("v" + std::to_string(version) + ".kft");
-    const BinaryFontSpec spec = SampleSpec(version);
-    dir_.Write("v" + std::to_string(version) + ".kft", BinaryFontBytes(spec));
+    const BinaryFontLayout layout = SampleLayout(version);
+    dir_.Write("v" + std::to_string(version) + ".kft", BinaryFontBytes(layout));
     std::string log;
     Font* font = Cache(path, &log);
     EXPECT_EQ(log, "..caching font '" + path + "' (12px)\n");
@@ -110,7 +110,7 @@ TEST_F(FontLoaderTest, BinaryFontsOfBothVersionsReadEveryField) {
     EXPECT_EQ(font->baseline, 9);
     EXPECT_EQ(font->pixelSize, 12);
     EXPECT_EQ(font->lineHeight, 14);
-    EXPECT_EQ(std::memcmp(font->charMap, spec.charMap, 256), 0);
+    EXPECT_EQ(std::memcmp(font->charMap, layout.charMap, 256), 0);
 
     const Glyph& a = font->glyphs['A'];
     EXPECT_EQ(a.offsetY, -3);
@@ -145,7 +145,7 @@ TEST_F(FontLoaderTest, BinaryFontsOfBothVersionsReadEveryField) {
 
 TEST_F(FontLoaderTest, AVersionOneFileReadAsVersionTwoIsRejected) {
   // Version 2 entries are two bytes longer: reading version 1 entries with the wrong magic runs off the end.
-  std::string bytes = BinaryFontBytes(SampleSpec(1));
+  std::string bytes = BinaryFontBytes(SampleLayout(1));
   bytes[10] = '2';
   dir_.Write("swapped.kft", bytes);
   std::string log;
@@ -155,7 +155,7 @@ TEST_F(FontLoaderTest, AVersionOneFileReadAsVersionTwoIsRejected) {
 }
 
 TEST_F(FontLoaderTest, TheNameChoosesTheLoader) {
-  dir_.Write("font.kft", BinaryFontBytes(SampleSpec(2)));
+  dir_.Write("font.kft", BinaryFontBytes(SampleLayout(2)));
   struct Case {
     std::string name;
     bool binary;
@@ -163,7 +163,7 @@ TEST_F(FontLoaderTest, TheNameChoosesTheLoader) {
   for (const Case& c : {Case{"a.kft", true}, Case{"a.kft.bak", true}, Case{"x.kftfont", true}, Case{"a.KFT", false},
                         Case{"a.kf", false}}) {
     SCOPED_TRACE(c.name);
-    dir_.Write(c.name, BinaryFontBytes(SampleSpec(2)));
+    dir_.Write(c.name, BinaryFontBytes(SampleLayout(2)));
     std::string log;
     Font* font = Cache(dir_.File(c.name), &log);
     EXPECT_EQ(font->pixelSize, c.binary ? 12 : 0);
@@ -181,10 +181,10 @@ TEST_F(FontLoaderTest, DescriptionLength) {
   for (const Case& c : {Case{"", true}, Case{std::string(511, 'd'), true}, Case{std::string(512, 'd'), false},
                         Case{std::string(5000, 'd'), false}}) {
     SCOPED_TRACE(c.description.size());
-    BinaryFontSpec spec = SampleSpec(2);
-    spec.description = c.description;
+    BinaryFontLayout layout = SampleLayout(2);
+    layout.description = c.description;
     const std::string name = "d" + std::to_string(c.description.size()) + ".kft";
-    dir_.Write(name, BinaryFontBytes(spec));
+    dir_.Write(name, BinaryFontBytes(layout));
     std::string log;
     Font* font = Cache(dir_.File(name), &log);
     if (c.ok) {
@@ -203,13 +203,13 @@ TEST_F(FontLoaderTest, DescriptionLength) {
 }
 
 TEST_F(FontLoaderTest, BadBinaryFilesCostOneLineAndLeaveAnEmptyFont) {
-  BinaryFontSpec hugeGlyph = SampleSpec(2);  // a size the file does not hold
+  BinaryFontLayout hugeGlyph = SampleLayout(2);  // a size the file does not hold
   hugeGlyph.glyphs['Q'] = GlyphEntry{0, 0, 0, 1000, 1000, {}};
-  BinaryFontSpec overCap = SampleSpec(2);  // over the cap, even without pixels
+  BinaryFontLayout overCap = SampleLayout(2);  // over the cap, even without pixels
   overCap.glyphs['Q'] = GlyphEntry{0, 0, 0, kMaxGlyphSide + 1, 0, {}};
-  BinaryFontSpec maxSize = SampleSpec(1);
+  BinaryFontLayout maxSize = SampleLayout(1);
   maxSize.glyphs['Q'] = GlyphEntry{0, 0, 0, 0xFFFF, 0xFFFF, {}};
-  const std::string good = BinaryFontBytes(SampleSpec(2));
+  const std::string good = BinaryFontBytes(SampleLayout(2));
   struct Case {
     std::string what;
     std::string bytes;  // empty with write = false: no file at all
@@ -244,9 +244,9 @@ TEST_F(FontLoaderTest, BadBinaryFilesCostOneLineAndLeaveAnEmptyFont) {
 }
 
 TEST_F(FontLoaderTest, EveryTruncationOfAFontFails) {
-  BinaryFontSpec spec = SampleSpec(2);
-  spec.glyphs['x'] = SolidGlyph(3, 2, 0x11223344u);
-  const std::string bytes = BinaryFontBytes(spec);
+  BinaryFontLayout layout = SampleLayout(2);
+  layout.glyphs['x'] = SolidGlyph(3, 2, 0x11223344u);
+  const std::string bytes = BinaryFontBytes(layout);
   Font font{};
   font.name = CopyName(dir_.File("cut.kft").c_str());
   for (size_t length = 0; length < bytes.size(); ++length) {
@@ -270,7 +270,7 @@ TEST_F(FontLoaderTest, EveryTruncationOfAFontFails) {
 }
 
 TEST_F(FontLoaderTest, TheCacheLoadsEachNameOnce) {
-  dir_.Write("f.kft", BinaryFontBytes(SampleSpec(2)));
+  dir_.Write("f.kft", BinaryFontBytes(SampleLayout(2)));
   std::string log;
   Font* first = Cache(dir_.File("f.kft"), &log);
   EXPECT_FALSE(log.empty());
@@ -279,7 +279,7 @@ TEST_F(FontLoaderTest, TheCacheLoadsEachNameOnce) {
   EXPECT_EQ(log, "");
   Font* missing = Cache(dir_.File("none.kft"), &log);
   EXPECT_NE(log, "");
-  dir_.Write("none.kft", BinaryFontBytes(SampleSpec(2)));  // a failed load is never retried
+  dir_.Write("none.kft", BinaryFontBytes(SampleLayout(2)));  // a failed load is never retried
   EXPECT_EQ(Cache(dir_.File("none.kft"), &log), missing);
   EXPECT_EQ(log, "");
   EXPECT_EQ(missing->pixelSize, 0);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -159,8 +160,15 @@ void ReleaseImage(DecodedImage* image) {
 
 bool LoadImage(DecodedImage* image, const char* path) {
   if (image == nullptr || path == nullptr) return false;
-  SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-  if (rw == nullptr) return false;
+  // The file is opened here and handed to SDL, so that it is closed even when SDL cannot make its stream
+  // record.
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+  if (rw == nullptr) {
+    std::fclose(file);
+    return false;
+  }
   ImageHeader header;
   Picture picture;
   bool ok = false;

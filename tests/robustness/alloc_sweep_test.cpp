@@ -350,9 +350,9 @@ TEST_F(AllocationSweep, OggSampleDecodedAndStreamed) {
 
 // ---- The image decoder module itself, on the seed images of its fuzz target.
 //
-// Its results must be right after every failed allocation; leaks are listed, not failed, because the one
-// seen lies in SDL: SDL_RWFromFile loses its FILE (and the file descriptor) when allocating the stream record
-// fails. The module could avoid it by opening the file itself and handing SDL the FILE.
+// Its results must be right after every failed allocation; leaks are listed, not failed, because what is left
+// behind lies in the libraries under SDL. (The module opens the file itself and hands SDL the FILE, so a
+// stream record SDL cannot allocate no longer loses the file.)
 
 TEST_F(AllocationSweep, ImageDecoderModule) {
   void* module = dlopen((BinDir() + "/image_tool.dll").c_str(), RTLD_NOW | RTLD_LOCAL);

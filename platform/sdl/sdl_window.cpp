@@ -1,6 +1,8 @@
 // The SDL2 main window, its event pump and the window-system behaviour the core relies on.
 #include "platform/sdl/sdl_window.h"
 
+#include <cstdint>
+
 #include "platform/sdl/display_geometry.h"
 #include "platform/win32_codes.h"
 
@@ -238,9 +240,20 @@ int32_t SdlWindow::DesktopDepth() {
 
 void SdlWindow::SetCursorPos(int32_t x, int32_t y) {
   if (window_ == nullptr) return;
-  int wx = 0, wy = 0;
+  // The client rectangle's corner is the window's position; its size is in pixels, while SDL places the
+  // mouse in window points: scale the offset down on high-DPI screens.
+  int wx = 0, wy = 0, points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
   SDL_GetWindowPosition(window_, &wx, &wy);
-  SDL_WarpMouseInWindow(window_, x - wx, y - wy);
+  SDL_GetWindowSize(window_, &points, &pointsHigh);
+  SDL_GetWindowSizeInPixels(window_, &pixels, &pixelsHigh);
+  const int64_t dx = static_cast<int64_t>(x) - wx;
+  const int64_t dy = static_cast<int64_t>(y) - wy;
+  const int64_t px = pixels > 0 ? dx * points / pixels : dx;
+  const int64_t py = pixelsHigh > 0 ? dy * pointsHigh / pixelsHigh : dy;
+  auto clampInt = [](int64_t v) {
+    return static_cast<int>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+  };
+  SDL_WarpMouseInWindow(window_, clampInt(px), clampInt(py));
 }
 
 void SdlWindow::MessageBox(const char* text, const char* caption) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource_cache.h"
 #include "support/run_host.h"
 
 namespace kbz {
@@ -57,32 +58,42 @@ TEST_F(Spine, StartsAndStopsInOrder) {
   const RunResult r = RunSpine(dir_, {"--frames", "2"});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   const std::string module = TestModulePath("spine_module");
-  ExpectInOrder(r, {"INIT KEBZO (BUILD 0053)",
-                    "-----------------------",
-                    "> Prog lib: '" + module + "'",
-                    "<= [OK] ProgImp Library Loaded ok.",
-                    "=> Config 00",
-                    "=> Core init",
-                    "> video parms: 320x240x32 windowed",
-                    "> audio parms: 22050Hz stereo output with 8 channels",
-                    "> video & core init",
-                    "> audio init",
-                    "=> Prog init",
-                    "> prog version 1.25",
-                    "test: init name 'Spine Test'",
-                    "test: update 1 0.0160",
-                    "test: update 2 0.0160",
-                    "test: shutdown after 2 updates",
-                    "-Bitmap Cache flush",
-                    "-Sound Cache flush",
-                    "-Shutdown Sound",
-                    "-Bitmap HW Cache flush",
-                    "-Shutdown Graphics",
-                    "-Shutdown Core",
-                    "<Press enter to exit>"});
-  EXPECT_EQ(r.Lines().front(), "INIT KEBZO (BUILD 0053)");
-  EXPECT_EQ(r.Lines().back(), "<Press enter to exit>");
-  EXPECT_TRUE(LinesWith(r, "> cache root ").size() == 1);
+  // Line by line. The mixer's first lines reach standard output only: its log callback is installed after
+  // it has started.
+  const std::vector<std::string> expected = {"INIT KEBZO (BUILD 0053)",
+                                             "-----------------------",
+                                             "> Prog lib: '" + module + "'",
+                                             "<= [OK] ProgImp Library Loaded ok.",
+                                             "=> Config 00",
+                                             "=> Core init",
+                                             "> cache root " + std::to_string(sizeof(ResourceCache)) + " bytes",
+                                             "> video parms: 320x240x32 windowed",
+                                             "> audio parms: 22050Hz stereo output with 8 channels",
+                                             "> video & core init",
+                                             "> [OK] DirectX5+ is installed.",
+                                             "..caching bitmap 'KBZ_FRAME_BUFFER' failed: bad or unfound file",
+                                             "> audio init",
+                                             "ZAXO_InitAudio ()",
+                                             "ZAXO_ShutdownAudio ()",
+                                             "ZAXO spawned feeding thread",
+                                             "-Initialized 22050Hz DirectSound 16-bit stereo output with 8 channels.",
+                                             "=> Prog init",
+                                             "> prog version 1.25",
+                                             "test: init name 'Spine Test'",
+                                             "test: settings 320 240 32 1 22050 8",
+                                             "test: update 1 0.0160",
+                                             "test: update 2 0.0160",
+                                             "test: shutdown after 2 updates",
+                                             "-Bitmap Cache flush",
+                                             "-Sound Cache flush",
+                                             "-Shutdown Sound",
+                                             "ZAXO_ShutdownAudio ()",
+                                             "ZAXO killed feeding thread",
+                                             "-Bitmap HW Cache flush",
+                                             "-Shutdown Graphics",
+                                             "-Shutdown Core",
+                                             "<Press enter to exit>"};
+  EXPECT_EQ(r.Lines(), expected) << r.out;
 }
 
 TEST_F(Spine, SettingsAreCheckedAndForced) {

@@ -4,7 +4,8 @@
 #   ./kebzo.sh test        build and run every test
 #   ./kebzo.sh test-asan   the tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   ./kebzo.sh test-tsan   the audio tests under ThreadSanitizer
-#   ./kebzo.sh fuzz-ci     build the fuzz targets with clang and run each briefly; fails on any finding
+#   ./kebzo.sh fuzz-ci     build the fuzz targets with clang, replay the committed inputs and run each target for
+#                          a fixed number of inputs from a fixed seed; fails on any finding
 #   ./kebzo.sh check-sdk   compile the SDK headers for a 32-bit target (layout checks)
 #   ./kebzo.sh bench       build and run the benchmarks
 #   ./kebzo.sh format      format the sources with the repository's .clang-format
@@ -81,7 +82,7 @@ case "$cmd" in
     ;;
   fuzz-ci)
     deps
-    bash scripts/fuzz.sh -t "${KEBZO_FUZZ_SECONDS:-20}" "$@"
+    bash scripts/fuzz.sh -c "$@"
     ;;
   check-sdk)
     deps
@@ -105,6 +106,6 @@ case "$cmd" in
     git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
     ;;
   *)
-    sed -n '2,10p' "$0"
+    sed -n '2,11p' "$0"
     ;;
 esac

@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each
-# for a given time, starting from the build-made seeds and the corpus kept from earlier runs.
-#   scripts/fuzz.sh [-t SECONDS] [-d BUILD_DIR] [TARGET...]
-#     -t  seconds per target (default 60)
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs them.
+#   scripts/fuzz.sh [-t SECONDS] [-d BUILD_DIR] [-n] [TARGET...]      explore: each target for a given time
+#   scripts/fuzz.sh -c [-s SEED] [-d BUILD_DIR] [-n] [TARGET...]      CI: replay, then a fixed seed and run count
+#     -t  seconds per target (default 60), starting from the seeds, the committed findings and the corpus kept
+#         from earlier runs in <build>/fuzz-corpus/; the result depends on the machine and on chance
+#     -c  deterministic: replay every seed and committed finding, then run each target for a fixed number of
+#         inputs from a fixed seed in a fresh corpus; the same commit gives the same result on every run
+#     -s  the seed of -c (default 1)
 #     -d  build folder (default build-fuzz)
 #     -n  run what is built, without configuring or building
-# Findings land in <build>/fuzz-findings/<target>/; the script exits non-zero when any target found one.
-# Copy a finding into fuzz/regressions/<target>/ so that its replay test keeps it fixed.
+# Findings land in <build>/fuzz-findings/<target>/ (with -c: <build>/fuzz-ci/findings/<target>/); the script
+# exits non-zero when any target found one. Copy a finding into fuzz/regressions/<target>/ once it is fixed,
+# so that its replay keeps it fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=60
+ci=0
+seed=1
 dir=build-fuzz
 build=1
-while getopts "t:d:nh" opt; do
+while getopts "t:cs:d:nh" opt; do
   case "$opt" in
     t) seconds=$OPTARG ;;
+    c) ci=1 ;;
+    s) seed=$OPTARG ;;
     d) dir=$OPTARG ;;
     n) build=0 ;;
-    *) sed -n '2,10p' "$0"; exit 2 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -42,6 +51,17 @@ else
   mapfile -t targets < "$dir/fuzz-bin/targets.txt"
 fi
 
+# Which libogg/libvorbis the Ogg target links: the instrumented build from source, or the installed libraries.
+ogg_libs=$(cat "$dir/fuzz-bin/ogg-vorbis.txt" 2>/dev/null || echo unknown)
+fallback_warning() {
+  if [ "$ogg_libs" != instrumented ]; then
+    echo "WARNING: the Ogg target links the installed libogg and libvorbis ($ogg_libs): no coverage inside them and"
+    echo "WARNING: page checksums checked, so mutated pages rarely reach the decoder. The configure step could not"
+    echo "WARNING: fetch their sources (see third_party/ogg_vorbis/fetch.sh)."
+  fi
+}
+fallback_warning
+
 # Per-target input sizes and allocation ceilings: a loader may allocate for what a file can hold, never for
 # what a header merely claims. Compressed formats decode to more than their size: Ogg to at most 256 bytes
 # of sound per byte of file (16 MiB for the largest input here), images to at most 16384 x 16384 pixels of
@@ -49,11 +69,30 @@ fi
 max_len() { case "$1" in image | ogg) echo 65536 ;; *) echo 8192 ;; esac; }
 malloc_limit() { case "$1" in image) echo 1100 ;; ogg) echo 64 ;; *) echo 64 ;; esac; }
 rss_limit() { case "$1" in image) echo 4096 ;; *) echo 2048 ;; esac; }
+# The inputs each target runs with -c: about 20 to 40 seconds per target on one core of the CI machine.
+ci_runs() {
+  case "$1" in
+    image) echo 6000 ;;
+    ogg) echo 8000 ;;
+    font_text) echo 40000 ;;
+    anim | wav | font_binary) echo 100000 ;;
+    *) echo 200000 ;;
+  esac
+}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-# Suppressions cover faults inside libogg and libvorbis only; each names its upstream report.
+# Suppressions cover faults inside libogg and libvorbis only; each names its upstream report or the reason.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
+
+# With -c the address space is not randomised, so that nothing the fuzzer learns from compared values (which
+# may be addresses) changes from run to run, and the fuzzer does not re-read its corpus folder once a second
+# (-reload=0), which would make what it runs depend on the clock.
+norandom=()
+if [ "$ci" = 1 ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+  norandom=(setarch "$(uname -m)" -R)
+fi
+
 status=0
 passed=0
 failed=0
@@ -61,21 +100,57 @@ summary=()
 for t in "${targets[@]}"; do
   bin="$dir/fuzz-bin/fuzz_$t"
   [ -x "$bin" ] || { echo "fuzz.sh: no target '$t'" >&2; exit 2; }
-  corpus="$dir/fuzz-corpus/$t"
-  findings="$dir/fuzz-findings/$t"
+  limits=(-timeout=25 -rss_limit_mb="$(rss_limit "$t")" -malloc_limit_mb="$(malloc_limit "$t")")
+  inputs=("$dir/fuzz-seeds/$t" "$root/fuzz/regressions/$t")
+  dict=()
+  [ -f "fuzz/dicts/$t.dict" ] && dict=(-dict="$root/fuzz/dicts/$t.dict")
+  if [ "$ci" = 1 ]; then
+    corpus="$dir/fuzz-ci/corpus/$t"
+    findings="$dir/fuzz-ci/findings/$t"
+    log="$dir/fuzz-ci/$t.log"
+    rm -rf "$corpus" "$findings"
+  else
+    corpus="$dir/fuzz-corpus/$t"
+    findings="$dir/fuzz-findings/$t"
+    log="$dir/fuzz-findings/$t.log"
+  fi
   mkdir -p "$corpus" "$findings"
-  args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb="$(rss_limit "$t")" -malloc_limit_mb="$(malloc_limit "$t")"
-        -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$findings/")
-  [ -f "fuzz/dicts/$t.dict" ] && args+=(-dict="$root/fuzz/dicts/$t.dict")
-  log="$dir/fuzz-findings/$t.log"
-  echo "== fuzz_$t for ${seconds}s"
   set +e
-  "$bin" "${args[@]}" "$corpus" "$dir/fuzz-seeds/$t" "$root/fuzz/regressions/$t" >"$log" 2>&1
-  rc=$?
+  rc=0
+  if [ "$ci" = 1 ]; then
+    # Every seed and committed finding once, whole (a directory given to the fuzzer would cut inputs to
+    # -max_len), then the fuzzing itself.
+    runs=$(ci_runs "$t")
+    echo "== fuzz_$t: replay, then $runs inputs from seed $seed"
+    mapfile -t files < <(find "${inputs[@]}" -type f ! -name '*.md' | LC_ALL=C sort)
+    : >"$log"
+    if [ ${#files[@]} -gt 0 ]; then
+      "${norandom[@]}" "$bin" "${limits[@]}" -artifact_prefix="$findings/" "${files[@]}" >>"$log" 2>&1
+      rc=$?
+    fi
+    if [ "$rc" -eq 0 ]; then
+      "${norandom[@]}" "$bin" "${limits[@]}" -seed="$seed" -runs="$runs" -reload=0 -max_len="$(max_len "$t")" \
+        -print_final_stats=1 -artifact_prefix="$findings/" \
+        "${dict[@]}" "$corpus" "${inputs[@]}" >>"$log" 2>&1
+      rc=$?
+    fi
+    what="${#files[@]} replayed, $runs runs"
+  else
+    echo "== fuzz_$t for ${seconds}s"
+    "$bin" "${limits[@]}" -max_total_time="$seconds" -max_len="$(max_len "$t")" -print_final_stats=1 \
+      -artifact_prefix="$findings/" "${dict[@]}" "$corpus" "${inputs[@]}" >"$log" 2>&1
+    rc=$?
+    what="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1) execs in ${seconds}s"
+  fi
   set -e
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   found=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
           -o -name 'oom-*' \) | wc -l)
+  # What the run reached: coverage, features and corpus size at its end, and with -c a digest of the corpus
+  # (its files are named by their contents), the same on every run of the same commit.
+  reached=$(grep -E '^#[0-9]+[[:space:]]+DONE ' "$log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)
+  if [ "$ci" = 1 ]; then
+    reached+=" corpus $(find "$corpus" -type f -printf '%f\n' | LC_ALL=C sort | sha1sum | cut -c1-12)"
+  fi
   result=clean
   if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
     result="FINDING (exit $rc, $found inputs in $findings)"
@@ -84,10 +159,10 @@ for t in "${targets[@]}"; do
     grep -E 'ERROR|runtime error|check failed|SUMMARY|==[0-9]+==' "$log" | head -n 20 || true
   fi
   [ "$result" = clean ] && passed=$((passed + 1))
-  summary+=("$(printf '%-14s %12s execs in %ss  corpus %5s  %s' "$t" "${execs:-?}" "$seconds" \
-               "$(find "$corpus" -type f | wc -l)" "$result")")
+  summary+=("$(printf '%-14s %-30s %-40s %s' "$t" "$what" "${reached:-}" "$result")")
 done
 echo
 printf '%s\n' "${summary[@]}"
+fallback_warning
 echo "fuzz: $passed passed, $failed failed"
 exit $status

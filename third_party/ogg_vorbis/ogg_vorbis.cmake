@@ -7,6 +7,13 @@ set(KEBZO_FUZZ_THIRD_PARTY_DIR "${CMAKE_BINARY_DIR}/third_party" CACHE PATH
     "Where the fuzz build keeps the libogg and libvorbis sources")
 set(_tp "${KEBZO_FUZZ_THIRD_PARTY_DIR}")
 set(KBZ_FUZZ_OGG_VORBIS FALSE)
+option(KEBZO_FUZZ_OGG_VORBIS_SOURCES "Build libogg and libvorbis from source for the fuzz targets (OFF: link the \
+installed libraries)" ON)
+if(NOT KEBZO_FUZZ_OGG_VORBIS_SOURCES)
+  message(WARNING "KEBZO_FUZZ_OGG_VORBIS_SOURCES is OFF: the Ogg fuzz target uses the installed libogg and "
+                  "libvorbis, without coverage inside them and with page checksums checked.")
+  return()
+endif()
 
 if(NOT EXISTS "${_tp}/libogg/src/framing.c" OR NOT EXISTS "${_tp}/libvorbis/lib/vorbisfile.c")
   message(STATUS "Fetching the libogg and libvorbis sources for the fuzz build")

@@ -117,6 +117,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   set +e
   rc=0
+  started=$SECONDS
   if [ "$ci" = 1 ]; then
     # Every seed and committed finding once, whole (a directory given to the fuzzer would cut inputs to
     # -max_len), then the fuzzing itself.
@@ -134,7 +135,7 @@ for t in "${targets[@]}"; do
         "${dict[@]}" "$corpus" "${inputs[@]}" >>"$log" 2>&1
       rc=$?
     fi
-    what="${#files[@]} replayed, $runs runs"
+    what="${#files[@]} replayed, $runs runs, $((SECONDS - started))s"
   else
     echo "== fuzz_$t for ${seconds}s"
     "$bin" "${limits[@]}" -max_total_time="$seconds" -max_len="$(max_len "$t")" -print_final_stats=1 \

@@ -7,6 +7,7 @@
 #   ./kebzo.sh fuzz-ci     build the fuzz targets with clang, replay the committed inputs and run each target for
 #                          a fixed number of inputs from a fixed seed; fails on any finding
 #   ./kebzo.sh check-sdk   compile the SDK headers for a 32-bit target (layout checks)
+#   ./kebzo.sh check-core  check that the portable core holds no platform code (scripts/check-core.sh)
 #   ./kebzo.sh bench       build and run the benchmarks
 #   ./kebzo.sh format      format the sources with the repository's .clang-format
 set -euo pipefail
@@ -77,7 +78,7 @@ case "$cmd" in
   test-tsan)
     deps
     configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DKEBZO_WERROR=ON -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=thread
-    build build-tsan
+    build build-tsan kbz_tsan_tests
     TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'audio|sanitizer-control' "$@"
     ;;
   fuzz-ci)
@@ -96,6 +97,9 @@ case "$cmd" in
     rm -rf "$tmp"
     echo "SDK headers: layouts checked for 32-bit and 64-bit targets"
     ;;
+  check-core)
+    bash scripts/check-core.sh
+    ;;
   bench)
     deps
     configure build-release -DCMAKE_BUILD_TYPE=Release -DKEBZO_TESTS=OFF
@@ -106,6 +110,6 @@ case "$cmd" in
     git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
     ;;
   *)
-    sed -n '2,11p' "$0"
+    sed -n '2,12p' "$0"
     ;;
 esac

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/common/bench_report.h"
 #include "bench_util.h"
 #include "platform/sound_mixer.h"
 
@@ -207,14 +208,15 @@ void Compare(int groups) {
       platform::ForceSoundMixLevel(platform::SoundMixLevel::Auto);
     }
   }
-  const double o = Median(ours);
-  const double s = Median(scalar);
-  const double a = Median(openal);
+  const Rounds o = Summarise(ours);
+  const Rounds s = Summarise(scalar);
+  const Rounds a = Summarise(openal);
   std::printf(
       "%3d buffers, %d s at %d Hz: device mix %.1f ms (%.3f %% of one core), scalar path %.1f ms, OpenAL Soft (%s "
-      "resampler, default %s) %.1f ms; ratio %.2fx (scalar %.2fx)\n",
-      32 * groups, kSeconds, kOutputRate, o * 1e3, 100.0 * o / kSeconds, s * 1e3, resampler, defaultResampler, a * 1e3,
-      a / o, a / s);
+      "resampler, default %s) %.1f ms; ratio %.2fx (median %.2fx), scalar %.2fx (median %.2fx); target >= 4x %s\n",
+      32 * groups, kSeconds, kOutputRate, o.fastest * 1e3, 100.0 * o.fastest / kSeconds, s.fastest * 1e3, resampler,
+      defaultResampler, a.fastest * 1e3, a.fastest / o.fastest, a.median / o.median, a.fastest / s.fastest,
+      a.median / s.median, Verdict(a.fastest / o.fastest, 4.0));
 }
 
 void BM_DeviceMix(benchmark::State& state) {
@@ -246,7 +248,7 @@ BENCHMARK(BM_OpenAlLoopback)->Arg(1)->Arg(2)->ArgNames({"groups_of_32"});
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::printf("Interleaved comparison, median of 5 rounds, thread CPU time (level in use: %s):\n",
+  std::printf("Interleaved comparison, fastest of 5 rounds with the median beside, thread CPU time (level: %s):\n",
               kbz::platform::SoundMixLevelInUse() == kbz::platform::SoundMixLevel::Avx2 ? "avx2" : "scalar");
   kbz::bench::Compare(1);
   kbz::bench::Compare(2);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/zaxo_internal.h"
+#include "bench/common/bench_report.h"
 #include "bench_util.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -101,11 +102,13 @@ void LoadOverhead(const std::string& dir) {
     alone.push_back(DecodeAlone(path));
     mixer.push_back(LoadThroughMixer(path));
   }
-  const double m = Median(mixer);
-  const double a = Median(alone);
+  const Rounds m = Summarise(mixer);
+  const Rounds a = Summarise(alone);
   std::printf(
-      "60 s stereo Ogg decoded whole: ZAXO_LoadSample %.1f ms, libvorbisfile alone %.1f ms; overhead %+.1f %%\n",
-      m * 1e3, a * 1e3, 100.0 * (m - a) / a);
+      "60 s stereo Ogg decoded whole, fastest of 5 rounds: ZAXO_LoadSample %.1f ms, libvorbisfile alone %.1f ms; "
+      "overhead %+.1f %% (medians: %+.1f %%)\n",
+      m.fastest * 1e3, a.fastest * 1e3, 100.0 * (m.fastest - a.fastest) / a.fastest,
+      100.0 * (m.median - a.median) / a.median);
 }
 
 void StreamingShare(const std::string& dir) {

@@ -44,13 +44,6 @@ void DemoStartFrameAndShutdown(benchmark::State& state) {
     state.SetIterationTime(Now() - start);
   }
 }
-BENCHMARK(DemoStartFrameAndShutdown)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);  // mean, median, spread
+BENCHMARK(DemoStartFrameAndShutdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
 }  // namespace
-
-BENCHMARK_MAIN();

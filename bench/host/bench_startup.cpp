@@ -56,17 +56,7 @@ void StartToFirstUpdate(benchmark::State& state) {
     state.SetIterationTime(first - start);
   }
 }
-BENCHMARK(StartToFirstUpdate)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("median", [](const std::vector<double>& v) {
-      std::vector<double> s = v;
-      std::sort(s.begin(), s.end());
-      return s[s.size() / 2];
-    });
+BENCHMARK(StartToFirstUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 
 void EmptyMainLoopPass(benchmark::State& state) {
   constexpr long kFrames = 200000;
@@ -79,13 +69,6 @@ void EmptyMainLoopPass(benchmark::State& state) {
     state.SetIterationTime((last - first) / static_cast<double>(kFrames - 1));
   }
 }
-BENCHMARK(EmptyMainLoopPass)
-    ->UseManualTime()
-    ->Unit(benchmark::kNanosecond)
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(EmptyMainLoopPass)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1)->Repetitions(7);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -128,5 +128,3 @@ BENCHMARK(DecoderModule)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryAlone)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -118,5 +118,3 @@ BENCHMARK(BM_FrameCopy);
 
 }  // namespace
 }  // namespace kbz
-
-BENCHMARK_MAIN();

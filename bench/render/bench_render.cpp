@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_report.h"
 #include "render/blitters.h"
 #include "render/draw_state.h"
 #include "render/render.h"
@@ -290,11 +291,7 @@ void SdlLines(benchmark::State& state) {
 
 // --- registration and the ratio table ----------------------------------------------------------------------
 
-struct Pair {
-  std::string ours, anchor, goal;
-  double minimum;  // anchor time / our time must reach this (0: no target)
-};
-std::vector<Pair> g_pairs;
+std::vector<kbz::bench::Comparison> g_pairs;
 
 std::string OurName(const std::string& scene, const std::string& work, BlitLevel level) {
   return scene + "/" + work + "/ours:" + kbz::BlitLevelName(level);
@@ -393,82 +390,15 @@ void RegisterAll() {
   g_pairs.push_back({"Lines200/ours", "Lines200/SDL:RenderDrawLine", "", 0});
 }
 
-// Prints the aggregates of each benchmark and keeps, per benchmark, the fastest and the median repetition
-// (CPU time per iteration). On a shared machine the fastest repetition is the one least disturbed by others,
-// so the table's ratio uses it; the median ratio is printed beside it.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> fastest;
-  std::map<std::string, double> median;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const double ns = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Iteration) {
-        const auto known = fastest.find(name);
-        if (known == fastest.end() || ns < known->second) fastest[name] = ns;
-        if (run.repetitions <= 1) {
-          median[name] = ns;
-          shown.push_back(run);
-        }
-      } else {
-        if (run.aggregate_name == "median") median[name] = ns;
-        if (run.aggregate_name == "median" || run.aggregate_name == "cv") shown.push_back(run);
-      }
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-  }
-};
-
-void PrintRatios(const Collector& collector) {
-  std::printf("\n%-40s %-36s %9s %9s %7s %7s  %s\n", "ours", "anchor", "ours us", "anchor us", "ratio", "median",
-              "target");
-  for (const Pair& pair : g_pairs) {
-    const auto ours = collector.fastest.find(pair.ours);
-    const auto anchor = collector.fastest.find(pair.anchor);
-    if (ours == collector.fastest.end() || anchor == collector.fastest.end()) continue;
-    const double ratio = anchor->second / ours->second;  // above 1: we are faster
-    const double medianRatio = collector.median.at(pair.anchor) / collector.median.at(pair.ours);
-    const char* verdict = pair.minimum <= 0 ? "" : ratio >= pair.minimum ? "met" : "MISSED";
-    std::printf("%-40s %-36s %9.1f %9.1f %6.2fx %6.2fx  %s %s\n", pair.ours.c_str(), pair.anchor.c_str(),
-                ours->second / 1000.0, anchor->second / 1000.0, ratio, medianRatio, pair.goal.c_str(), verdict);
-  }
-  std::printf(
-      "ratio = anchor time / our time (above 1: ours is faster), from the fastest repetition of each (CPU time); "
-      "median = the same from the medians. Best level here: %s\n",
-      kbz::BlitLevelName(kbz::BestBlitLevel()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Unless told otherwise: short repetitions in random interleaved order, so that ours and the anchors see the
-  // same machine load.
-  std::vector<char*> args(argv, argv + argc);
-  const auto given = [&](const char* flag) {
-    for (int i = 1; i < argc; ++i) {
-      if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
-    }
-    return false;
-  };
-  char repetitions[] = "--benchmark_repetitions=11";
-  char minTime[] = "--benchmark_min_time=0.05";
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  if (!given("--benchmark_repetitions")) args.push_back(repetitions);
-  if (!given("--benchmark_min_time")) args.push_back(minTime);
-  if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!kbz::bench::InitBenchmarks(argc, argv)) return 1;
   TheWorld();
   RegisterAll();
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  PrintRatios(collector);
+  kbz::bench::Report report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  kbz::bench::PrintComparisons(report, g_pairs, kbz::BlitLevelName(kbz::BestBlitLevel()));
   benchmark::Shutdown();
   return 0;
 }

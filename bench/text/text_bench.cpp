@@ -140,5 +140,3 @@ BENCHMARK(BM_PrintText)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 }  // namespace kbz
-
-BENCHMARK_MAIN();

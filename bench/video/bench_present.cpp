@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_report.h"
 #include "kebzo/bitmap.h"
 #include "video/pixel_convert.h"
 #include "video/video.h"
@@ -123,11 +124,7 @@ void ImageMemcpy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kImage * kImage * 4);
 }
 
-struct Pair {
-  std::string ours, anchor, goal;
-  double minimum;  // ratio anchor/ours at least this; 0: reported only
-};
-std::vector<Pair> g_pairs;
+std::vector<kbz::bench::Comparison> g_pairs;
 
 const char* LevelName(kbz::ConvertLevel level) {
   static const char* kNames[] = {"scalar", "sse2", "ssse3", "avx2"};
@@ -168,66 +165,15 @@ void RegisterAll() {
   }
 }
 
-// Prints as usual and keeps the median time per iteration of each benchmark.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> nanoseconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (!median && !single) continue;
-      nanoseconds[run.run_name.str()] =
-          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-    }
-  }
-};
-
-void PrintRatios(const Collector& collector) {
-  std::printf("\n%-28s %-28s %10s %10s %8s  %s\n", "ours", "anchor", "ours us", "anchor us", "ratio", "target");
-  for (const Pair& pair : g_pairs) {
-    const auto ours = collector.nanoseconds.find(pair.ours);
-    const auto anchor = collector.nanoseconds.find(pair.anchor);
-    if (ours == collector.nanoseconds.end() || anchor == collector.nanoseconds.end()) continue;
-    const double ratio = anchor->second / ours->second;  // above 1: ours is faster
-    const char* verdict = pair.minimum <= 0 ? "" : ratio >= pair.minimum ? "met" : "MISSED";
-    std::printf("%-28s %-28s %10.1f %10.1f %7.2fx  %s %s\n", pair.ours.c_str(), pair.anchor.c_str(),
-                ours->second / 1000.0, anchor->second / 1000.0, ratio, pair.goal.c_str(), verdict);
-  }
-  std::printf("ratio = anchor time / our time (above 1: ours is faster), medians in CPU time. Best level: %s\n",
-              LevelName(kbz::DetectedConvertLevel()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Unless told otherwise: short repetitions in random interleaved order, so that ours and the anchors see the
-  // same machine load, and the medians for the table.
-  std::vector<char*> args(argv, argv + argc);
-  const auto given = [&](const char* flag) {
-    for (int i = 1; i < argc; ++i)
-      if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
-    return false;
-  };
-  char repetitions[] = "--benchmark_repetitions=9";
-  char minTime[] = "--benchmark_min_time=0.05";
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char aggregates[] = "--benchmark_display_aggregates_only=true";
-  if (!given("--benchmark_repetitions")) args.push_back(repetitions);
-  if (!given("--benchmark_min_time")) args.push_back(minTime);
-  if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave);
-  if (!given("--benchmark_display_aggregates_only")) args.push_back(aggregates);
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!kbz::bench::InitBenchmarks(argc, argv, 9)) return 1;
   TheWorld();
   RegisterAll();
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  PrintRatios(collector);
+  kbz::bench::Report report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  kbz::bench::PrintComparisons(report, g_pairs, LevelName(kbz::DetectedConvertLevel()));
   benchmark::Shutdown();
   return 0;
 }

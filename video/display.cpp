@@ -1,13 +1,15 @@
 // The display device and the main window: the availability check, opening the display (window, device,
 // mode search, cooperative level, mode, front and back surfaces, clipper, frame buffer), ReInitVideo and the
 // teardown at shutdown.
-#include "platform/display.h"
+#include <string>
+
 #include "host/host_state.h"
 #include "host/input.h"
 #include "host/log.h"
 #include "host/window_proc.h"
 #include "kebzo/keys.h"
 #include "platform/backend.h"
+#include "platform/display.h"
 #include "platform/window.h"
 #include "render/render.h"
 #include "video/video.h"
@@ -170,6 +172,9 @@ bool InitVideo() {
   SetBlendMode(BLEND_ONE, BLEND_ZERO);
   if (!CheckDirectX5()) {
     LogPrintf("<= [FATAL] DirectX5+ not detected\n");
+    platform::Display* display = platform::Current().display();
+    const std::string reason = display != nullptr ? display->UnavailableReason() : std::string();
+    if (!reason.empty()) LogPrintf("   %s\n", reason.c_str());
     return false;
   }
   LogPrintf("> [OK] DirectX5+ is installed.\n");

@@ -1,6 +1,8 @@
 // The display device and the main window: the availability check, opening the display (window, device,
 // mode search, cooperative level, mode, front and back surfaces, clipper, frame buffer), ReInitVideo and the
 // teardown at shutdown.
+#include "platform/display.h"
+
 #include <string>
 
 #include "host/host_state.h"
@@ -9,7 +11,6 @@
 #include "host/window_proc.h"
 #include "kebzo/keys.h"
 #include "platform/backend.h"
-#include "platform/display.h"
 #include "platform/window.h"
 #include "render/render.h"
 #include "video/video.h"

@@ -1,5 +1,6 @@
-# Install rules and the SDK package: the program, the image decoder module, the headers, a CMake package
-# (find_package(Kebzo)) and a pkg-config file; the template and the documentation come along.
+# Install rules and the SDK package: the program, the image decoder module, the asset tools, the headers, a
+# CMake package (find_package(Kebzo), with the asset helpers of tools/kebzo_assets.cmake) and a pkg-config
+# file; the template and the documentation come along.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,6 +11,7 @@ set(KEBZO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kebzo)
 set(KEBZO_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS kebzo RUNTIME DESTINATION ${KEBZO_INSTALL_BINDIR})
+install(TARGETS kebzo_font_maker kebzo_image_maker RUNTIME DESTINATION ${KEBZO_INSTALL_BINDIR})
 install(TARGETS image_tool LIBRARY DESTINATION ${KEBZO_INSTALL_MODULEDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/kebzo DESTINATION ${KEBZO_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 
@@ -21,7 +23,7 @@ configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/KebzoConfig.cmake.in
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/KebzoConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY AnyNewerVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_BINARY_DIR}/cmake/KebzoConfig.cmake ${CMAKE_BINARY_DIR}/cmake/KebzoConfigVersion.cmake
-        DESTINATION ${KEBZO_INSTALL_CMAKEDIR})
+              ${CMAKE_SOURCE_DIR}/tools/kebzo_assets.cmake DESTINATION ${KEBZO_INSTALL_CMAKEDIR})
 
 # The pkg-config file finds its prefix from its own place, so the installed tree can be moved.
 file(RELATIVE_PATH KEBZO_PC_TO_PREFIX /prefix/${KEBZO_INSTALL_PKGCONFIGDIR} /prefix)
@@ -31,3 +33,4 @@ install(FILES ${CMAKE_BINARY_DIR}/cmake/kebzo.pc DESTINATION ${KEBZO_INSTALL_PKG
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/template/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kebzo/template)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+install(FILES ${CMAKE_SOURCE_DIR}/tools/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME asset-tools.md)

@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio/zaxo.h"
 #include "host/command_line.h"
 #include "host/config.h"
 #include "host/console.h"
+#include "host/crash_report.h"
 #include "host/host_state.h"
 #include "host/input.h"
 #include "host/log.h"
@@ -100,8 +102,10 @@ bool CoreInit() {
   ClearInput();
   LogPrintf("> cache root %d bytes\n", static_cast<int>(sizeof(ResourceCache)));
   ClearResourceCache();
-  if (!LoadImageDecoder()) {
+  std::string decoderFailure;
+  if (!LoadImageDecoder(&decoderFailure)) {
     LogPrintf("<= Missing file: 'image_tool.dll'.\n");
+    LogLoadFailure("image_tool.dll", decoderFailure);
     Win().MessageBox("Missing file image_tool.dll\n", "kebzo is upset");
     return false;
   }
@@ -136,7 +140,10 @@ bool CoreInit() {
 void RunFrame(int32_t elapsedMs) {
   if (elapsedMs > 1000) elapsedMs = 100;
   const float seconds = static_cast<float>(elapsedMs) * 0.001f;
-  if (g_host.module->Update != nullptr) g_host.module->Update(seconds);
+  if (g_host.module->Update != nullptr) {
+    ModuleCallScope call(g_host.framesRun + 1);
+    g_host.module->Update(seconds);
+  }
   ++g_host.framesRun;
   if (g_host.frameLimit >= 0 && g_host.framesRun >= g_host.frameLimit) g_host.quit = true;
   if (!g_host.appActive) return;
@@ -196,14 +203,20 @@ int RunHost(const HostOptions& options) {
   if (!CoreInit()) return kExitStartupFailed;
   LogPrintf("=> Prog init\n");
   LogPrintf("> prog version %.2f\n", static_cast<double>(record->version));
-  if (record->Init != nullptr) record->Init();
+  if (record->Init != nullptr) {
+    ModuleCallScope call(ModuleCall::Init);
+    record->Init();
+  }
   const uint32_t last = Clock().Milliseconds();
   Clock().BeginPeriod();
   int exitCode = 0;
   const bool ended = MainLoop(last, &exitCode);
   Clock().EndPeriod();
   if (!ended) return exitCode;
-  if (record->Shutdown != nullptr) record->Shutdown();
+  if (record->Shutdown != nullptr) {
+    ModuleCallScope call(ModuleCall::Shutdown);
+    record->Shutdown();
+  }
   UnloadGameModule();
   g_host.module = nullptr;
   CoreShutdown();

@@ -5,6 +5,7 @@
 
 #include "host/command_line.h"
 #include "host/core.h"
+#include "host/crash_report.h"
 #include "host/host_state.h"
 #include "platform/backend.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     std::printf("kebzo %s (build %d)\n", KEBZO_VERSION, kbz::kBuildNumber);
     return 0;
   }
+  kbz::InstallCrashReports();
   std::unique_ptr<kbz::platform::Backend> backend = kbz::platform::CreateBackend(options.backend, &error);
   if (!backend) {
     std::fprintf(stderr, "kebzo: %s\n", error.c_str());

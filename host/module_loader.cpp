@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "host/crash_report.h"
 #include "host/host_state.h"
 #include "host/input.h"
 #include "host/log.h"
@@ -18,30 +19,65 @@ platform::LibraryHandle g_moduleLibrary = nullptr;
 ServicesTable g_services;
 }  // namespace
 
+namespace {
+
+// A module without these entries runs, but the host never calls what is missing: say so at start-up.
+void WarnMissingEntries(const ModuleRecord* record) {
+  const struct {
+    const char* name;
+    bool missing;
+  } entries[] = {{"Init", record->Init == nullptr},
+                 {"Update", record->Update == nullptr},
+                 {"Shutdown", record->Shutdown == nullptr}};
+  for (const auto& entry : entries)
+    if (entry.missing) LogPrintf("WARN: the module's %s entry is null: it is never called.\n", entry.name);
+}
+
+}  // namespace
+
+void LogLoadFailure(const char* fileName, const std::string& reason) {
+  const std::string path = platform::AbsoluteLibraryPath(fileName);
+  const std::string dir = platform::WorkingDirectory();
+  LogPrintf("   tried '%s' in working directory '%s': %s\n", path.c_str(), dir.c_str(), reason.c_str());
+}
+
 ModuleRecord* LoadGameModule(const char* fileName) {
   LogPrintf("> Prog lib: '%s'\n", fileName != nullptr ? fileName : "");
-  g_moduleLibrary = platform::LoadLibrary(fileName);
+  std::string reason;
+  g_moduleLibrary = platform::LoadLibrary(fileName, &reason);
   if (g_moduleLibrary == nullptr) {
     LogPrintf("<= [FATAL] ProgImp Library not found or bad.\n");
+    LogLoadFailure(fileName, reason);
     return nullptr;
   }
-  auto getInterface = reinterpret_cast<KP_GetInterfaceFn>(platform::FindSymbol(g_moduleLibrary, "KP_GetInterface"));
+  CrashNoteModule(g_moduleLibrary, fileName);
+  auto getInterface =
+      reinterpret_cast<KP_GetInterfaceFn>(platform::FindSymbol(g_moduleLibrary, "KP_GetInterface", &reason));
   if (getInterface == nullptr) {
     LogPrintf("<= [FATAL] ProgImp Library, no KP_GetInterface function exported.\n");
+    LogLoadFailure(fileName, reason);
+    CrashNoteModule(nullptr, nullptr);
     platform::FreeLibrary(g_moduleLibrary);
     g_moduleLibrary = nullptr;
     return nullptr;
   }
-  ModuleRecord* record = getInterface();
+  ModuleRecord* record = nullptr;
+  {
+    ModuleCallScope call(ModuleCall::GetInterface);
+    record = getInterface();
+  }
   if (record == nullptr) {
     LogPrintf("<= [FATAL] ProgImp Library, KP_GetInterface failed.\n");
+    LogLoadFailure(fileName, "KP_GetInterface returned no module record");
     return nullptr;
   }
   LogPrintf("<= [OK] ProgImp Library Loaded ok.\n");
+  WarnMissingEntries(record);
   return record;
 }
 
 void UnloadGameModule() {
+  CrashNoteModule(nullptr, nullptr);
   if (g_moduleLibrary != nullptr) platform::FreeLibrary(g_moduleLibrary);
   g_moduleLibrary = nullptr;
 }

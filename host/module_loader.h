@@ -1,6 +1,8 @@
 // Loading and unloading the game module, and the services table handed to it.
 #pragma once
 
+#include <string>
+
 #include "kebzo/module.h"
 
 namespace kbz {
@@ -8,6 +10,10 @@ namespace kbz {
 // Loads the library, asks KP_GetInterface for the module record; null (with its log line) on failure.
 ModuleRecord* LoadGameModule(const char* fileName);
 void UnloadGameModule();
+
+// The line that follows a failed library load: the absolute path tried, the working directory and the
+// reason (the system loader's own words where it gave them).
+void LogLoadFailure(const char* fileName, const std::string& reason);
 
 // Fills the one services table (version 2, every service in its slot, the null word) and returns it.
 ServicesTable* BuildServicesTable();

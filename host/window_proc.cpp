@@ -4,6 +4,7 @@
 #include "host/config.h"
 #include "host/console.h"
 #include "host/convert.h"
+#include "host/crash_report.h"
 #include "host/host_state.h"
 #include "host/input.h"
 #include "kebzo/keys.h"
@@ -108,6 +109,7 @@ void SendModuleEvent(int32_t kind, intptr_t arg1, intptr_t arg2, intptr_t arg3) 
   event.arg1 = arg1;
   event.arg2 = arg2;
   event.arg3 = arg3;
+  ModuleCallScope call(event);
   g_host.module->OnEvent(event);
 }
 

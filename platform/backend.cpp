@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/display.h"
+
 namespace kbz::platform {
 
 std::unique_ptr<Backend> CreateHeadlessBackend(const BackendOptions& options, std::string* error);
@@ -11,6 +13,10 @@ std::unique_ptr<Backend> CreateSdlBackend(const BackendOptions& options, std::st
 
 namespace {
 Backend* g_current = nullptr;
+}
+
+void Backend::RestoreDisplayAfterFault() {
+  if (Display* d = display()) d->RestoreDisplayMode();
 }
 
 std::unique_ptr<Backend> CreateBackend(const BackendOptions& options, std::string* error) {

@@ -36,6 +36,10 @@ class Backend {
   virtual void BeginPass() {}
   // Called once when the host ends (normally or not): writes the screenshot and captures.
   virtual void Finish() {}
+  // Called by the fault handler after the crash report is written, just before the process ends: puts the
+  // desktop's display mode back when a full-screen mode was set. Best effort: the fault may have left the
+  // display in any state.
+  virtual void RestoreDisplayAfterFault();
 };
 
 // Creates the backend the options ask for; null with a message in *error when it cannot start (for example

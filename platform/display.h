@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/win32_codes.h"
 #include "platform/window.h"
@@ -54,6 +55,9 @@ class Display {
 
   // The availability check: S_OK when a display device can be opened at all. Nothing of it is kept.
   virtual win32::Result CheckAvailable() = 0;
+  // After a failed CheckAvailable: why, and what the user can do, as one line of text; empty when the
+  // backend has nothing to add.
+  virtual std::string UnavailableReason() { return {}; }
 
   // Opens the device for the current main window. E_NOINTERFACE: the device exists but lacks what the
   // core needs; any other failure: no device.

@@ -2,10 +2,54 @@
 #include "platform/library.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace kbz::platform {
+
+namespace {
+
+struct RangeSearch {
+  bool program = false;        // the first object: the program itself
+  uintptr_t base = 0;          // else the library's load bias
+  const char* name = nullptr;  // and its name as the loader keeps it
+  ImageRange* range = nullptr;
+  bool found = false;
+};
+
+int VisitImage(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<RangeSearch*>(data);
+  const bool match = search->program || (info->dlpi_addr == search->base && info->dlpi_name != nullptr &&
+                                         search->name != nullptr && std::strcmp(info->dlpi_name, search->name) == 0);
+  if (!match) return 0;
+  uintptr_t low = UINTPTR_MAX, high = 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const auto& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    low = std::min<uintptr_t>(low, info->dlpi_addr + segment.p_vaddr);
+    high = std::max<uintptr_t>(high, info->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+  }
+  if (high <= low) return 0;
+  search->range->start = low;
+  search->range->end = high;
+  search->range->base = info->dlpi_addr;
+  search->found = true;
+  return 1;
+}
+
+// dlerror() reports the last failure once and then clears it.
+void TakeLoaderError(std::string* reason, const char* fallback) {
+  const char* text = dlerror();
+  if (reason != nullptr) *reason = text != nullptr ? text : fallback;
+}
+
+}  // namespace
 
 std::string LibraryPath(const char* path) {
   if (path == nullptr) return {};
@@ -13,15 +57,71 @@ std::string LibraryPath(const char* path) {
   return std::string("./") + path;
 }
 
-LibraryHandle LoadLibrary(const char* path) {
-  if (path == nullptr || *path == '\0') return nullptr;
-  const std::string full = LibraryPath(path);
-  return dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+std::string WorkingDirectory() {
+  std::vector<char> buffer(256);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+    if (errno != ERANGE || buffer.size() >= (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
-void* FindSymbol(LibraryHandle library, const char* name) {
-  if (library == nullptr || name == nullptr) return nullptr;
-  return dlsym(library, name);
+std::string AbsoluteLibraryPath(const char* path) {
+  std::string full = LibraryPath(path);
+  if (full.empty() || full[0] == '/') return full;
+  if (full.rfind("./", 0) == 0) full.erase(0, 2);
+  const std::string dir = WorkingDirectory();
+  if (dir.empty()) return full;
+  return dir == "/" ? "/" + full : dir + "/" + full;
+}
+
+LibraryHandle LoadLibrary(const char* path, std::string* reason) {
+  if (path == nullptr || *path == '\0') {
+    if (reason != nullptr) *reason = "no file name given";
+    return nullptr;
+  }
+  const std::string full = LibraryPath(path);
+  dlerror();
+  LibraryHandle library = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) TakeLoaderError(reason, "the dynamic loader gave no reason");
+  return library;
+}
+
+void* FindSymbol(LibraryHandle library, const char* name, std::string* reason) {
+  if (library == nullptr || name == nullptr) {
+    if (reason != nullptr) *reason = "no library";
+    return nullptr;
+  }
+  dlerror();
+  void* symbol = dlsym(library, name);
+  if (symbol == nullptr) TakeLoaderError(reason, "the export is null");
+  return symbol;
+}
+
+bool LibraryImageRange(LibraryHandle library, ImageRange* range) {
+  link_map* map = nullptr;
+  if (library == nullptr || range == nullptr || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)
+    return false;
+  RangeSearch search;
+  search.base = map->l_addr;
+  search.name = map->l_name;
+  search.range = range;
+  dl_iterate_phdr(VisitImage, &search);
+  return search.found;
+}
+
+bool ProgramImageRange(ImageRange* range, std::string* path) {
+  if (range == nullptr) return false;
+  RangeSearch search;
+  search.program = true;
+  search.range = range;
+  dl_iterate_phdr(VisitImage, &search);
+  if (path != nullptr) {
+    std::vector<char> buffer(4096);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    *path = n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string("kebzo");
+  }
+  return search.found;
 }
 
 void FreeLibrary(LibraryHandle library) {

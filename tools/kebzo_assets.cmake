@@ -1,7 +1,9 @@
 # Build-time assets made by the asset tools, so that no font or image binary lives in the repository.
 # tools/CMakeLists.txt includes this file; a folder configured before tools/ (examples/, host/) may include it
 # too: include(${CMAKE_SOURCE_DIR}/tools/kebzo_assets.cmake). The tools are found by target name when the
-# build is generated, so the order does not matter.
+# build is generated, so the order does not matter. The installed SDK's package (find_package(Kebzo))
+# includes it too: where its imported tools Kebzo::font_maker and Kebzo::image_maker are visible, they are
+# the ones run.
 #
 #   kebzo_make_font(<target> OUTPUT_DIR <dir> SIZE <pixels> [NAME <base>] [FONT <file.ttf>]
 #                   [FIRST <code>] [LAST <code>] [IMAGE_NAME <name>] [TITLE <text>])
@@ -29,6 +31,15 @@ include_guard(GLOBAL)
 set(KEBZO_DEFAULT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
     CACHE FILEPATH "TrueType font that the build makes its bitmap fonts from")
 
+# The executable target that runs a tool: the installed SDK's imported one, else the build tree's.
+function(_kebzo_tool_target out name)
+  if(TARGET Kebzo::${name})
+    set(${out} Kebzo::${name} PARENT_SCOPE)
+  else()
+    set(${out} kebzo_${name} PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(kebzo_make_font target)
   cmake_parse_arguments(F "" "OUTPUT_DIR;SIZE;NAME;FONT;FIRST;LAST;IMAGE_NAME;TITLE" "" ${ARGN})
   if(NOT F_OUTPUT_DIR OR NOT F_SIZE)
@@ -41,8 +52,8 @@ function(kebzo_make_font target)
     set(F_FONT ${KEBZO_DEFAULT_FONT})
   endif()
   if(NOT EXISTS ${F_FONT})
-    message(FATAL_ERROR "kebzo_make_font(${target}): font '${F_FONT}' not found "
-                        "(scripts/install-deps.sh installs fonts-dejavu-core)")
+    message(FATAL_ERROR "kebzo_make_font(${target}): font '${F_FONT}' not found; give FONT <file.ttf> "
+                        "(on Debian, fonts-dejavu-core installs the default)")
   endif()
   if(NOT DEFINED F_FIRST)
     set(F_FIRST 32)
@@ -53,6 +64,7 @@ function(kebzo_make_font target)
   if(NOT F_IMAGE_NAME)
     set(F_IMAGE_NAME ${F_NAME}.png)
   endif()
+  _kebzo_tool_target(tool font_maker)
   set(kft ${F_OUTPUT_DIR}/${F_NAME}.kft)
   set(png ${F_OUTPUT_DIR}/${F_NAME}.png)
   set(txt ${F_OUTPUT_DIR}/${F_NAME}.txt)
@@ -63,8 +75,8 @@ function(kebzo_make_font target)
   endif()
   add_custom_command(OUTPUT ${kft} ${png} ${txt}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${F_OUTPUT_DIR}
-                     COMMAND $<TARGET_FILE:kebzo_font_maker> ${args}
-                     DEPENDS kebzo_font_maker ${F_FONT}
+                     COMMAND $<TARGET_FILE:${tool}> ${args}
+                     DEPENDS ${tool} ${F_FONT}
                      COMMENT "Making font ${F_NAME} (${F_SIZE} px) in ${F_OUTPUT_DIR}"
                      VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${kft} ${png} ${txt})
@@ -79,6 +91,7 @@ function(kebzo_make_image target)
   if(NOT I_OUTPUT OR NOT I_KIND)
     message(FATAL_ERROR "kebzo_make_image(${target}): OUTPUT and KIND are required")
   endif()
+  _kebzo_tool_target(tool image_maker)
   set(args ${I_KIND} --out ${I_OUTPUT})
   foreach(option SIZE COLOR COLOR2 CELL)
     if(DEFINED I_${option})
@@ -92,8 +105,8 @@ function(kebzo_make_image target)
   get_filename_component(dir ${I_OUTPUT} DIRECTORY)
   add_custom_command(OUTPUT ${I_OUTPUT}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-                     COMMAND $<TARGET_FILE:kebzo_image_maker> ${args}
-                     DEPENDS kebzo_image_maker
+                     COMMAND $<TARGET_FILE:${tool}> ${args}
+                     DEPENDS ${tool}
                      COMMENT "Making image ${I_OUTPUT}"
                      VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${I_OUTPUT})
@@ -112,6 +125,7 @@ function(kebzo_make_animation target)
     list(APPEND frames ${A_OUTPUT_DIR}/${A_NAME}_${i}.png)
   endforeach()
   set(kan ${A_OUTPUT_DIR}/${A_NAME}.kan)
+  _kebzo_tool_target(tool image_maker)
   set(args frames --out-dir ${A_OUTPUT_DIR} --name ${A_NAME} --count ${A_COUNT})
   if(DEFINED A_SIZE)
     list(APPEND args --size ${A_SIZE})
@@ -121,8 +135,8 @@ function(kebzo_make_animation target)
   endif()
   add_custom_command(OUTPUT ${kan} ${frames}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${A_OUTPUT_DIR}
-                     COMMAND $<TARGET_FILE:kebzo_image_maker> ${args}
-                     DEPENDS kebzo_image_maker
+                     COMMAND $<TARGET_FILE:${tool}> ${args}
+                     DEPENDS ${tool}
                      COMMENT "Making animation ${A_NAME} (${A_COUNT} frames) in ${A_OUTPUT_DIR}"
                      VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${kan} ${frames})

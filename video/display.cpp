@@ -2,6 +2,9 @@
 // mode search, cooperative level, mode, front and back surfaces, clipper, frame buffer), ReInitVideo and the
 // teardown at shutdown.
 #include "platform/display.h"
+
+#include <string>
+
 #include "host/host_state.h"
 #include "host/input.h"
 #include "host/log.h"
@@ -170,6 +173,9 @@ bool InitVideo() {
   SetBlendMode(BLEND_ONE, BLEND_ZERO);
   if (!CheckDirectX5()) {
     LogPrintf("<= [FATAL] DirectX5+ not detected\n");
+    platform::Display* display = platform::Current().display();
+    const std::string reason = display != nullptr ? display->UnavailableReason() : std::string();
+    if (!reason.empty()) LogPrintf("   %s\n", reason.c_str());
     return false;
   }
   LogPrintf("> [OK] DirectX5+ is installed.\n");

@@ -3,6 +3,7 @@
 // matching format (32: XRGB8888, 24: bytes B, G, R, 16: RGB565), stretched to the client area with
 // nearest-neighbour sampling when windowed.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/headless/display_picture.h"
@@ -87,9 +88,23 @@ class SdlDisplay : public Display {
   ~SdlDisplay() override { DropRenderer(); }
 
   Result CheckAvailable() override {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetNumVideoDisplays() < 1) return DDERR_GENERIC;
+    reason_.clear();
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetNumVideoDisplays() < 1) {
+      reason_ = "no display: SDL's video driver offers none; run with --headless to play without a display";
+      return DDERR_GENERIC;
+    }
+    // SDL falls back to its offscreen or dummy driver when no real display can be opened: windows then show
+    // nowhere. They count as a display only when the user chose them by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && IsStandInDriver(driver) && !ChosenByName(driver)) {
+      reason_ = std::string("no display: SDL fell back to its '") + driver + "' video driver (" + DisplayVariables() +
+                "); run with --headless to play without a display, or set SDL_VIDEODRIVER=" + driver +
+                " to use that driver";
+      return DDERR_GENERIC;
+    }
     return S_OK;
   }
+  std::string UnavailableReason() override { return reason_; }
 
   Result Open() override {
     if (Failed(CheckAvailable())) return DDERR_GENERIC;
@@ -254,7 +269,36 @@ class SdlDisplay : public Display {
     return S_OK;
   }
 
+  static bool IsStandInDriver(const char* driver) {
+    return SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
+  }
+  // Whether SDL_VIDEODRIVER (a name or a comma-separated list of names) names the driver.
+  static bool ChosenByName(const char* driver) {
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (chosen == nullptr) return false;
+    const std::string list = chosen;
+    size_t start = 0;
+    while (start <= list.size()) {
+      size_t end = list.find(',', start);
+      if (end == std::string::npos) end = list.size();
+      if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0) return true;
+      start = end + 1;
+    }
+    return false;
+  }
+  static std::string DisplayVariables() {
+    std::string text;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+      const char* value = SDL_getenv(name);
+      if (!text.empty()) text += ", ";
+      text += name;
+      text += value != nullptr && *value != '\0' ? std::string("='") + value + "'" : std::string(" is not set");
+    }
+    return text;
+  }
+
   SdlContext& context_;
+  std::string reason_;
   bool open_ = false;
   SDL_Window* window_ = nullptr;
   bool exclusive_ = false;

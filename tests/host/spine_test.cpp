@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,19 +179,40 @@ TEST_F(Spine, InactiveOrMinimisedWindowGetsNoFrames) {
   EXPECT_EQ(updates[4], "test: update 5 0.0160");
 }
 
-TEST_F(Spine, ModuleFailuresEndStartUpWithTheirLine) {
+TEST_F(Spine, ModuleFailuresEndStartUpWithTheirLineAndWhy) {
+  // Each failure line is followed by one more: the absolute path tried, the working directory and the
+  // loader's reason.
+  dir_.Write("prog.dll", std::string(256, 'x'));
   struct Case {
-    std::string module;
+    std::string module;  // as given to --module; empty: the default ./prog.dll
+    std::string tried;   // the absolute path the explanation names
     const char* line;
+    const char* reason;  // a part of the loader's explanation
   } cases[] = {
-      {dir_.File("missing.dll"), "<= [FATAL] ProgImp Library not found or bad."},
-      {TestModulePath("no_export_module"), "<= [FATAL] ProgImp Library, no KP_GetInterface function exported."},
-      {TestModulePath("null_record_module"), "<= [FATAL] ProgImp Library, KP_GetInterface failed."},
+      {dir_.File("missing.dll"), dir_.File("missing.dll"), "<= [FATAL] ProgImp Library not found or bad.",
+       "cannot open shared object file"},
+      {"", dir_.File("prog.dll"), "<= [FATAL] ProgImp Library not found or bad.", "invalid ELF header"},
+      {TestModulePath("unresolved_module"), TestModulePath("unresolved_module"),
+       "<= [FATAL] ProgImp Library not found or bad.", "undefined symbol: kbz_test_function_nobody_defines"},
+      {TestModulePath("needs_gone_module"), TestModulePath("needs_gone_module"),
+       "<= [FATAL] ProgImp Library not found or bad.", "libkbz_test_gone.so: cannot open shared object file"},
+      {TestModulePath("no_export_module"), TestModulePath("no_export_module"),
+       "<= [FATAL] ProgImp Library, no KP_GetInterface function exported.", "KP_GetInterface"},
+      {TestModulePath("null_record_module"), TestModulePath("null_record_module"),
+       "<= [FATAL] ProgImp Library, KP_GetInterface failed.", "KP_GetInterface returned no module record"},
   };
+  const std::string workDir = std::filesystem::canonical(dir_.path()).string();
   for (const Case& c : cases) {
-    const RunResult r = RunKebzo({"--headless", "--module", c.module}, dir_.path());
+    std::vector<std::string> args = {"--headless"};
+    if (!c.module.empty()) args.insert(args.end(), {"--module", c.module});
+    const RunResult r = RunKebzo(args, dir_.path());
     EXPECT_NE(r.exitCode, 0) << c.module;
-    EXPECT_EQ(r.Lines().back(), c.line) << r.out;
+    const auto lines = r.Lines();
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[lines.size() - 2], c.line) << r.out;
+    const std::string why = "   tried '" + c.tried + "' in working directory '" + workDir + "': ";
+    EXPECT_EQ(lines.back().rfind(why, 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(c.reason), std::string::npos) << lines.back();
     EXPECT_TRUE(LinesWith(r, "=> Core init").empty());
   }
 }
@@ -202,17 +224,50 @@ TEST_F(Spine, DefaultModuleIsProgDllInTheWorkingDirectory) {
   EXPECT_TRUE(HasLine(r, "<= [FATAL] ProgImp Library not found or bad."));
 }
 
-TEST(SpineDecoder, MissingOrBrokenDecoderStopsStartUp) {
-  for (int variant = 0; variant < 3; ++variant) {
+TEST(SpineDecoder, MissingOrBrokenDecoderStopsStartUpAndSaysWhy) {
+  struct Case {
+    std::string content;  // of image_tool.dll; empty: no file
+    const char* reason;
+  } cases[] = {
+      {"", "image_tool.dll: cannot open shared object file"},
+      {"not a library", "./image_tool.dll: "},
+      {test::ReadFile(TestModulePath("no_export_module")), "U_GetInterface"},
+      {test::ReadFile(TestModulePath("needs_gone_module")), "libkbz_test_gone.so: cannot open shared object file"},
+  };
+  for (const Case& c : cases) {
     TempDir dir;
-    if (variant == 1) dir.Write("image_tool.dll", "not a library");
-    if (variant == 2) test::WriteFile(dir.File("image_tool.dll"), test::ReadFile(TestModulePath("no_export_module")));
+    if (!c.content.empty()) dir.Write("image_tool.dll", c.content);
     const RunResult r = RunKebzo({"--headless", "--module", TestModulePath("spine_module")}, dir.path());
-    EXPECT_NE(r.exitCode, 0) << variant;
-    EXPECT_EQ(r.Lines().back(), "<= Missing file: 'image_tool.dll'.") << r.out;
+    EXPECT_NE(r.exitCode, 0) << c.reason;
+    const auto lines = r.Lines();
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[lines.size() - 2], "<= Missing file: 'image_tool.dll'.") << r.out;
+    const std::string workDir = std::filesystem::canonical(dir.path()).string();
+    const std::string why = "   tried '" + workDir + "/image_tool.dll' in working directory '" + workDir + "': ";
+    EXPECT_EQ(lines.back().rfind(why, 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(c.reason), std::string::npos) << lines.back();
     EXPECT_NE(r.err.find("kebzo is upset"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Missing file image_tool.dll"), std::string::npos) << r.err;
   }
+}
+
+TEST_F(Spine, NullEntriesAreNamedAtStartUpAndNeverCalled) {
+  RunResult r = RunSpine(dir_, {"--frames", "2"}, {{"KBZ_T_NULL_ENTRIES", "Update"}});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  ExpectInOrder(r,
+                {"<= [OK] ProgImp Library Loaded ok.", "WARN: the module's Update entry is null: it is never called.",
+                 "=> Config 00", "test: shutdown after 0 updates"});
+  EXPECT_EQ(LinesWith(r, "WARN:").size(), 1u) << r.out;
+
+  r = RunSpine(dir_, {"--frames", "2"}, {{"KBZ_T_NULL_ENTRIES", "Init,Update,Shutdown"}});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(LinesWith(r, "WARN:"), (std::vector<std::string>{
+                                       "WARN: the module's Init entry is null: it is never called.",
+                                       "WARN: the module's Update entry is null: it is never called.",
+                                       "WARN: the module's Shutdown entry is null: it is never called.",
+                                   }));
+  EXPECT_TRUE(LinesWith(r, "test:").empty()) << r.out;
+  EXPECT_TRUE(HasLine(r, "-Shutdown Core"));
 }
 
 TEST_F(Spine, ConfigSwitchesAndTheLogFile) {

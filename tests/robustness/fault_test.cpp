@@ -25,9 +25,12 @@ RunResult RunRobust(const TempDir& dir, std::vector<std::string> args, const Env
 
 bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-// A crash shows as 128 + the signal number; sanitizer reports go to standard error.
+// A fault shows as the crash report's exit status 70 and its report on standard error (or, for a signal the
+// host does not catch, as 128 + the signal number); sanitizer reports go to standard error.
 void ExpectNoCrash(const RunResult& r) {
   EXPECT_LT(r.exitCode, 128) << r.err;
+  EXPECT_NE(r.exitCode, 70) << r.err;
+  EXPECT_FALSE(Contains(r.err, "*** kebzo crashed ***")) << r.err;
   EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
   EXPECT_FALSE(Contains(r.err, "runtime error")) << r.err;
 }

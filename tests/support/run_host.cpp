@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +93,7 @@ std::string Drain(int fd) {
 }  // namespace
 
 RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
-                   const std::map<std::string, std::string>& env) {
+                   const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
   RunResult result;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
@@ -100,7 +101,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string key = entry.substr(0, entry.find('='));
-    if (env.count(key) == 0) envStrings.push_back(entry);
+    if (env.count(key) == 0 && std::find(unset.begin(), unset.end(), key) == unset.end()) envStrings.push_back(entry);
   }
   for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
   std::vector<char*> envp;

@@ -33,9 +33,10 @@ struct RunResult {
   std::vector<std::string> Lines() const;  // standard output split at line ends
 };
 
-// Runs kebzo with the arguments in the folder, with extra environment variables.
+// Runs kebzo with the arguments in the folder, with extra environment variables and without the variables
+// named in unset.
 RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
-                   const std::map<std::string, std::string>& env = {});
+                   const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& unset = {});
 
 // Paths in the build tree.
 std::string BinDir();

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/run_host.h"
 
@@ -211,6 +212,44 @@ TEST(SdlWindow, PresentsThePictureInACentredWindowOfTheFrameSize) {
                         "vt: init bpp=" + std::to_string(c.shownDepth) + " fb=" + size + " pixels=1"),
               lines.end())
         << result.out;
+  }
+}
+
+// Without a display SDL falls back to its offscreen driver (or, asked for, its dummy one): windows then show
+// nowhere. That counts as no display, with the failure line and a line that suggests --headless, unless the
+// driver was chosen by name.
+TEST(SdlNoDisplay, StandInDriversCountAsNoDisplayUnlessChosenByName) {
+  const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  struct Case {
+    const char* driver;  // SDL_VIDEODRIVER; null: unset
+    bool runs;
+  } cases[] = {{nullptr, false}, {"offscreen", true}, {"dummy", true}, {"x11,offscreen", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver != nullptr ? c.driver : "(unset)");
+    TempDir dir;
+    dir.AddImageDecoder();
+    std::map<std::string, std::string> env = {{"SDL_AUDIODRIVER", "dummy"}, {"KBZ_VT_SIZE", "32x24"}};
+    if (c.driver != nullptr) env["SDL_VIDEODRIVER"] = c.driver;
+#ifdef KEBZO_SANITIZED
+    env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1";
+#endif
+    const RunResult r =
+        RunKebzo({"--module", TestModulePath("video_test_module"), "--frames", "3"}, dir.path(), env, noDisplay);
+    if (c.runs) {
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find("\n> [OK] DirectX5+ is installed.\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("\n-Shutdown Core\n"), std::string::npos) << r.out;
+      continue;
+    }
+    EXPECT_NE(r.exitCode, 0) << r.out;
+    const std::vector<std::string> lines = r.Lines();
+    ASSERT_GE(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[lines.size() - 3], "> video & core init") << r.out;
+    EXPECT_EQ(lines[lines.size() - 2], "<= [FATAL] DirectX5+ not detected") << r.out;
+    EXPECT_EQ(lines.back(),
+              "   no display: SDL fell back to its 'offscreen' video driver (DISPLAY is not set, WAYLAND_DISPLAY is "
+              "not set); run with --headless to play without a display, or set SDL_VIDEODRIVER=offscreen to use "
+              "that driver");
   }
 }
 

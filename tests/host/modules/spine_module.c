@@ -2,8 +2,8 @@
    KBZ_T_SETTINGS "w h bpp windowed rate channels"; KBZ_T_NAME "long" (256 non-zero bytes) or "full" (255
    characters and the zero in the last byte); KBZ_T_QUIT_FRAME n (RequestQuit in the nth Update);
    KBZ_T_QUIT_ON_CHAR (RequestQuit in OnEvent); KBZ_T_NO_ONEVENT; KBZ_T_PARTIAL (log an unfinished line at
-   shutdown); KBZ_T_SERVICES (log what some services return); KBZ_T_SETCURSOR (place the mouse in the first frame). It
-   logs what it sees. */
+   shutdown); KBZ_T_NULL_ENTRIES (names of entries to leave null, e.g. "Init,Update"); KBZ_T_SERVICES (log
+   what some services return); KBZ_T_SETCURSOR (place the mouse in the first frame). It logs what it sees. */
 #include <kebzo/kebzo.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -83,6 +83,12 @@ ModuleRecord* KP_GetInterface(void) {
   s_record.Init = Init;
   s_record.Shutdown = Shutdown;
   s_record.Update = Update;
+  if (getenv("KBZ_T_NULL_ENTRIES")) {
+    const char* nulls = getenv("KBZ_T_NULL_ENTRIES");
+    if (strstr(nulls, "Init")) s_record.Init = 0;
+    if (strstr(nulls, "Update")) s_record.Update = 0;
+    if (strstr(nulls, "Shutdown")) s_record.Shutdown = 0;
+  }
   s_record.OnEvent = getenv("KBZ_T_NO_ONEVENT") ? 0 : OnEvent;
   return &s_record;
 }

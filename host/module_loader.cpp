@@ -6,6 +6,7 @@
 #include "host/host_state.h"
 #include "host/input.h"
 #include "host/log.h"
+#include "host/module_reload.h"
 #include "platform/library.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -20,7 +21,7 @@ ServicesTable g_services;
 
 ModuleRecord* LoadGameModule(const char* fileName) {
   LogPrintf("> Prog lib: '%s'\n", fileName != nullptr ? fileName : "");
-  g_moduleLibrary = platform::LoadLibrary(fileName);
+  g_moduleLibrary = LoadModuleLibrary(fileName);
   if (g_moduleLibrary == nullptr) {
     LogPrintf("<= [FATAL] ProgImp Library not found or bad.\n");
     return nullptr;
@@ -44,6 +45,12 @@ ModuleRecord* LoadGameModule(const char* fileName) {
 void UnloadGameModule() {
   if (g_moduleLibrary != nullptr) platform::FreeLibrary(g_moduleLibrary);
   g_moduleLibrary = nullptr;
+}
+
+platform::LibraryHandle SwapModuleLibrary(platform::LibraryHandle library) {
+  platform::LibraryHandle previous = g_moduleLibrary;
+  g_moduleLibrary = library;
+  return previous;
 }
 
 ServicesTable* BuildServicesTable() {

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "kebzo/module.h"
+#include "platform/library.h"
 
 namespace kbz {
 
 // Loads the library, asks KP_GetInterface for the module record; null (with its log line) on failure.
 ModuleRecord* LoadGameModule(const char* fileName);
 void UnloadGameModule();
+// Makes library the module's library (what UnloadGameModule unloads) and returns the one it replaces.
+platform::LibraryHandle SwapModuleLibrary(platform::LibraryHandle library);
 
 // Fills the one services table (version 2, every service in its slot, the null word) and returns it.
 ServicesTable* BuildServicesTable();

@@ -19,11 +19,24 @@ WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
   desc_ = desc;
   const int width = desc.width > 0 ? desc.width : 1;
   const int height = desc.height > 0 ? desc.height : 1;
-  // A window can be resized (its picture is stretched to the client area); full screen has no frame.
+  // A window can be resized (its picture is scaled to the client area); full screen has no frame.
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   flags |= desc.windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
   window_ = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (window_ == nullptr) return nullptr;
+
+  if (!desc.windowed && desc.coverDesktop) {
+    // Full screen in the desktop's own mode: the window covers the whole display (also where no window
+    // manager carries out the full-screen request) and the picture is scaled into it.
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0) display = 0;
+    SDL_Rect screen{0, 0, 0, 0};
+    SDL_GetDisplayBounds(display, &screen);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w > 0 ? screen.w : width, screen.h > 0 ? screen.h : height);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return ShowMainWindow(desc);
+  }
 
   // On a high-DPI screen a point covers several pixels: size the window so that its client area has the
   // frame's size in pixels.
@@ -51,6 +64,10 @@ WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
     SDL_SetWindowPosition(window_, screen.x, screen.y);
   }
 
+  return ShowMainWindow(desc);
+}
+
+WindowHandle SdlWindow::ShowMainWindow(const WindowDesc& desc) {
   SendMessage(window_, WM_CREATE, 0, 0);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);

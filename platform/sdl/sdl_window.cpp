@@ -22,21 +22,18 @@ WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
   // A window can be resized (its picture is scaled to the client area); full screen has no frame.
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   flags |= desc.windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
-  window_ = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
-  if (window_ == nullptr) return nullptr;
-
   if (!desc.windowed && desc.coverDesktop) {
-    // Full screen in the desktop's own mode: the window covers the whole display (also where no window
-    // manager carries out the full-screen request) and the picture is scaled into it.
-    int display = SDL_GetWindowDisplayIndex(window_);
-    if (display < 0) display = 0;
-    SDL_Rect screen{0, 0, 0, 0};
-    SDL_GetDisplayBounds(display, &screen);
-    SDL_SetWindowPosition(window_, screen.x, screen.y);
-    SDL_SetWindowSize(window_, screen.w > 0 ? screen.w : width, screen.h > 0 ? screen.h : height);
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Full screen in the desktop's own mode: the window is made over the whole first display (also where no
+    // window manager carries out the full-screen request) and the picture is scaled into it.
+    SDL_Rect screen{0, 0, width, height};
+    if (SDL_GetDisplayBounds(0, &screen) != 0 || screen.w <= 0 || screen.h <= 0) screen = SDL_Rect{0, 0, width, height};
+    window_ = SDL_CreateWindow(desc.title, screen.x, screen.y, screen.w, screen.h,
+                               flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (window_ == nullptr) return nullptr;
     return ShowMainWindow(desc);
   }
+  window_ = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+  if (window_ == nullptr) return nullptr;
 
   // On a high-DPI screen a point covers several pixels: size the window so that its client area has the
   // frame's size in pixels.

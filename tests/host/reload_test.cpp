@@ -68,7 +68,7 @@ class Reload : public ::testing::Test {
     fs::copy_file(TestModulePath("reload_module_3"), dir_.File("initfail.dll"));
     fs::copy_file(TestModulePath("reload_module_4"), dir_.File("noupdate.dll"));
     fs::copy_file(TestModulePath("no_export_module"), dir_.File("noexport.dll"));
-    dir_.Write("notlib.dll", "this is no library\n");
+    dir_.Write("notlib.dll", std::string(200, '#') + "\nthis is no library\n");
     dir_.Write("tone.wav", ToneWav());
   }
 
@@ -108,8 +108,10 @@ TEST_F(Reload, ANewBuildTakesOverKeepingTheCaches) {
   EXPECT_GE(initB, 0) << run.result.out;
   EXPECT_GE(ok, 0) << run.result.out;
   // The channel A looped was stopped with it; the same size needs no new display.
-  EXPECT_TRUE(run.Has("rl: A started channel 1, active=1")) << run.result.out;
-  EXPECT_TRUE(run.Has("rl: B finds channel 1 active=0")) << run.result.out;
+  const std::string channel = dir_.Read("rl_channel.txt");
+  const std::string id = channel.substr(0, channel.find('\n'));
+  EXPECT_TRUE(run.Has("rl: A started channel " + id + ", active=1")) << run.result.out;
+  EXPECT_TRUE(run.Has("rl: B finds channel " + id + " active=0")) << run.result.out;
   EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
                           [](const std::string& l) { return l.rfind("=> ReInitVideo", 0) == 0; }),
             0);
@@ -118,7 +120,8 @@ TEST_F(Reload, ANewBuildTakesOverKeepingTheCaches) {
   EXPECT_EQ(run.Count("=> Prog reload: 'prog.dll'"), 1);
   EXPECT_TRUE(ShowsB(run.shot));
 
-  // The same run again gives the same log.
+  // The same run again, from build A, gives the same log.
+  fs::copy_file(TestModulePath("reload_module_1"), dir_.File("prog.dll"), fs::copy_options::overwrite_existing);
   const ReloadRun again = Run({"--watch", "--frames", "120"}, {{"KBZ_RL_SWAPS", "20:b.dll"}});
   EXPECT_EQ(again.result.out, run.result.out);
 }

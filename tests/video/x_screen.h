@@ -127,6 +127,8 @@ inline WindowShot ReadWindow(const std::string& display, const char* title) {
     shot.problem = "cannot connect to " + display;
     return shot;
   }
+  // An X error (a window not fully on the screen, for example) fails the read instead of ending the test.
+  const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   const Window window = FindWindow(x, DefaultRootWindow(x), title);
   XWindowAttributes attributes{};
   if (window == 0 || XGetWindowAttributes(x, window, &attributes) == 0) {
@@ -151,6 +153,8 @@ inline WindowShot ReadWindow(const std::string& display, const char* title) {
       XDestroyImage(image);
     }
   }
+  XSync(x, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(x);
   return shot;
 }

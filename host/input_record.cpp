@@ -74,12 +74,12 @@ bool EventOf(const platform::Message& m, ScriptEvent* event) {
     }
     case WM_ACTIVATE:
       event->kind = LowWord(m.wParam) != WA_INACTIVE && HighWord(m.wParam) == 0 ? ScriptEventKind::Activate
-                                                                                   : ScriptEventKind::Deactivate;
+                                                                                : ScriptEventKind::Deactivate;
       return true;
     case WM_SIZE:
       // A new size is not kept: a replay's client area always equals the frame.
       event->kind = (m.wParam == SIZE_MINIMIZED || m.wParam == SIZE_MAXHIDE) ? ScriptEventKind::Minimize
-                                                                              : ScriptEventKind::Restore;
+                                                                             : ScriptEventKind::Restore;
       return true;
     case WM_CLOSE:
       event->kind = ScriptEventKind::Close;
@@ -96,9 +96,10 @@ bool RecordOpen(const std::string& path) {
   g_record.file = std::fopen(path.c_str(), "w");
   if (g_record.file == nullptr) return false;
   g_record.pass = -1;
-  std::fputs("# kebzo recording: the input of each main-loop pass and its elapsed time (replay with --headless "
-             "--input)\n",
-             g_record.file);
+  std::fputs(
+      "# kebzo recording: the input of each main-loop pass and its elapsed time (replay with --headless "
+      "--input)\n",
+      g_record.file);
   return true;
 }
 
@@ -118,8 +119,9 @@ void RecordStep(uint32_t elapsedMs) {
   ScriptEvent event;
   event.pass = static_cast<uint32_t>(g_record.pass);
   event.kind = ScriptEventKind::Step;
-  event.code = static_cast<int32_t>(elapsedMs < 1 ? 1 : elapsedMs > platform::kMaxStepMs ? platform::kMaxStepMs
-                                                                                          : elapsedMs);
+  event.code = static_cast<int32_t>(elapsedMs < 1                      ? 1
+                                    : elapsedMs > platform::kMaxStepMs ? platform::kMaxStepMs
+                                                                       : elapsedMs);
   WriteLine(event);
 }
 

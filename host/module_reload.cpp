@@ -18,8 +18,8 @@ struct ReloadState {
   std::string path;
   int64_t pass = -1;
   bool requested = false;
-  platform::FileStamp seen;     // the build running (or last tried)
-  bool changed = false;         // a different file was seen at the last look
+  platform::FileStamp seen;  // the build running (or last tried)
+  bool changed = false;      // a different file was seen at the last look
   platform::FileStamp changedTo;
 };
 

@@ -6,11 +6,11 @@
 #include "host/convert.h"
 #include "host/host_state.h"
 #include "host/input.h"
-#include "video/picture_rect.h"
 #include "kebzo/keys.h"
 #include "platform/backend.h"
 #include "platform/win32_codes.h"
 #include "video/app_icon.h"
+#include "video/picture_rect.h"
 #include "video/video.h"
 
 namespace kbz {
@@ -101,7 +101,9 @@ void FramePosition(intptr_t lParam, float* fx, float* fy) {
   float y = static_cast<float>(HighWord(static_cast<uintptr_t>(lParam)));
   if (g_scaleMode != ScaleMode::Stretch && p.right > p.left && p.bottom > p.top) {
     const auto inside = [](float v, int32_t low, int32_t high) {
-      return v < static_cast<float>(low) ? static_cast<float>(low) : v > static_cast<float>(high) ? static_cast<float>(high) : v;
+      return v < static_cast<float>(low)    ? static_cast<float>(low)
+             : v > static_cast<float>(high) ? static_cast<float>(high)
+                                            : v;
     };
     x = inside(x, p.left - r.left, p.right - 1 - r.left) - static_cast<float>(p.left - r.left);
     y = inside(y, p.top - r.top, p.bottom - 1 - r.top) - static_cast<float>(p.top - r.top);

@@ -41,8 +41,8 @@ struct ScriptEvent {
 inline constexpr uint32_t kMaxStepMs = 3600000;
 
 struct InputScript {
-  std::vector<ScriptEvent> events;       // in file order; passes need not be sorted
-  std::map<uint32_t, uint32_t> steps;    // pass -> its elapsed time in ms (1 to kMaxStepMs); one per pass
+  std::vector<ScriptEvent> events;     // in file order; passes need not be sorted
+  std::map<uint32_t, uint32_t> steps;  // pass -> its elapsed time in ms (1 to kMaxStepMs); one per pass
 };
 
 // Parses script text. False with "line N: ..." in *error at the first malformed line.

@@ -27,8 +27,8 @@ WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
     // window manager carries out the full-screen request) and the picture is scaled into it.
     SDL_Rect screen{0, 0, width, height};
     if (SDL_GetDisplayBounds(0, &screen) != 0 || screen.w <= 0 || screen.h <= 0) screen = SDL_Rect{0, 0, width, height};
-    window_ = SDL_CreateWindow(desc.title, screen.x, screen.y, screen.w, screen.h,
-                               flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    window_ =
+        SDL_CreateWindow(desc.title, screen.x, screen.y, screen.w, screen.h, flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window_ == nullptr) return nullptr;
     return ShowMainWindow(desc);
   }

@@ -19,9 +19,28 @@ bool Parse(std::vector<const char*> args, HostOptions* options, std::string* err
 TEST(CommandLine, AcceptsEveryOption) {
   HostOptions o;
   std::string error;
-  ASSERT_TRUE(Parse({"--module", "game/prog.dll", "--headless", "--frames", "10", "--step-ms", "1001",
-                     "--desktop-depth", "24", "--modes", "640x480x24,800x600x16", "--fault", "no-sound", "--fault",
-                     "lost-back@7", "--screenshot", "a.png", "--audio-out", "a.wav", "--record", "rec.txt", "--watch"},
+  ASSERT_TRUE(Parse({"--module",
+                     "game/prog.dll",
+                     "--headless",
+                     "--frames",
+                     "10",
+                     "--step-ms",
+                     "1001",
+                     "--desktop-depth",
+                     "24",
+                     "--modes",
+                     "640x480x24,800x600x16",
+                     "--fault",
+                     "no-sound",
+                     "--fault",
+                     "lost-back@7",
+                     "--screenshot",
+                     "a.png",
+                     "--audio-out",
+                     "a.wav",
+                     "--record",
+                     "rec.txt",
+                     "--watch"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.module, "game/prog.dll");

@@ -83,12 +83,18 @@ TEST(ConfigLine, ScaleTakesOneOfThreeWordsAtTheStart) {
     bool parsed;
     ScaleMode mode;
   } cases[] = {
-      {"scale stretch\n", true, ScaleMode::Stretch},   {"scale aspect", true, ScaleMode::Aspect},
-      {"scale\tinteger\r\n", true, ScaleMode::Integer}, {"scale aspect # comment", true, ScaleMode::Aspect},
-      {"scaleinteger", true, ScaleMode::Integer},       {"scale aspects", false, ScaleMode::Stretch},
-      {"scale Aspect", false, ScaleMode::Stretch},      {" scale aspect", false, ScaleMode::Stretch},
-      {"scale = aspect", false, ScaleMode::Stretch},    {"scale 1", false, ScaleMode::Stretch},
-      {"scale", false, ScaleMode::Stretch},             {"# scale aspect", false, ScaleMode::Stretch},
+      {"scale stretch\n", true, ScaleMode::Stretch},
+      {"scale aspect", true, ScaleMode::Aspect},
+      {"scale\tinteger\r\n", true, ScaleMode::Integer},
+      {"scale aspect # comment", true, ScaleMode::Aspect},
+      {"scaleinteger", true, ScaleMode::Integer},
+      {"scale aspects", false, ScaleMode::Stretch},
+      {"scale Aspect", false, ScaleMode::Stretch},
+      {" scale aspect", false, ScaleMode::Stretch},
+      {"scale = aspect", false, ScaleMode::Stretch},
+      {"scale 1", false, ScaleMode::Stretch},
+      {"scale", false, ScaleMode::Stretch},
+      {"# scale aspect", false, ScaleMode::Stretch},
   };
   for (const Case& c : cases) {
     ScaleMode mode = ScaleMode::Stretch;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "video/image_file.h"
 #include "support/run_host.h"
+#include "video/image_file.h"
 
 namespace kbz::test {
 namespace {
@@ -129,9 +129,10 @@ TEST_F(Reload, ANewBuildTakesOverKeepingTheCaches) {
 // Broken builds one after the other: each leaves A running and says why; a good build then takes over and,
 // being of another size, gets a new display.
 TEST_F(Reload, BrokenBuildsLeaveTheRunningModule) {
-  const ReloadRun run = Run({"--watch", "--frames", "260"},
-                            {{"KBZ_RL_SWAPS", "10:notlib.dll,50:noexport.dll,90:noupdate.dll,130:initfail.dll,170:b.dll"},
-                             {"KBZ_RL_B_SIZE", "80x60"}});
+  const ReloadRun run =
+      Run({"--watch", "--frames", "260"},
+          {{"KBZ_RL_SWAPS", "10:notlib.dll,50:noexport.dll,90:noupdate.dll,130:initfail.dll,170:b.dll"},
+           {"KBZ_RL_B_SIZE", "80x60"}});
   ASSERT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
   const std::string stays = "; the running module stays.";
   int at = run.Find("=> Prog reload: 'prog.dll'");

@@ -33,9 +33,8 @@ int CountLines(const std::string& text, const std::string& part) {
 
 RunResult Replay(const TempDir& dir, const std::string& script, const std::string& shot,
                  std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"--headless", "--module", TestModulePath("replay_probe"),
-                                   "--input",    script,     "--screenshot",
-                                   shot};
+  std::vector<std::string> args = {"--headless",   "--module", TestModulePath("replay_probe"), "--input", script,
+                                   "--screenshot", shot};
   args.insert(args.end(), extra.begin(), extra.end());
   return RunKebzo(args, dir.path());
 }
@@ -49,10 +48,10 @@ TEST(RecordReplay, HeadlessRecordingReplaysAtAnyStep) {
             "2 mouse move 30 40\n3 mouse down left 30 40\n4 mouse up left 30 40\n5 key down 65\n8 key up 65\n"
             "9 char 120\n10 deactivate\n14 activate\n16 minimize\n19 restore\n20 mouse down right 150 100\n"
             "22 char 113\n");
-  const RunResult first = RunKebzo({"--headless", "--module", TestModulePath("replay_probe"), "--step-ms", "7",
-                                    "--input", dir.File("play.txt"), "--record", dir.File("rec.txt"),
-                                    "--screenshot", dir.File("first.png")},
-                                   dir.path());
+  const RunResult first =
+      RunKebzo({"--headless", "--module", TestModulePath("replay_probe"), "--step-ms", "7", "--input",
+                dir.File("play.txt"), "--record", dir.File("rec.txt"), "--screenshot", dir.File("first.png")},
+               dir.path());
   ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
   const std::string rec = dir.Read("rec.txt");
   // One step per pass until 'q' ends pass 22; the pass after the idle ones measured their sleeps too.
@@ -97,13 +96,23 @@ TEST(RecordReplay, LiveWindowSessionReplaysHeadless) {
   WindowShot window;
   if (ready) window = ReadWindow(screen.display(), "KEBZO replay probe");
   if (ready && window.problem.empty()) {
-    const auto at = [&](int x, int y) { return std::to_string(window.left + x) + " " + std::to_string(window.top + y); };
+    const auto at = [&](int x, int y) {
+      return std::to_string(window.left + x) + " " + std::to_string(window.top + y);
+    };
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
     // Events are spread over real time, so that they land in different passes.
-    const std::vector<std::string> steps = {
-        "mousemove --sync " + at(20, 30), "click 1", "mousemove --sync " + at(100, 70), "click 3",
-        "key a", "key b", "keydown Right", "keyup Right", "type hi", "mousemove --sync " + at(150, 110),
-        "click 2", "key space"};
+    const std::vector<std::string> steps = {"mousemove --sync " + at(20, 30),
+                                            "click 1",
+                                            "mousemove --sync " + at(100, 70),
+                                            "click 3",
+                                            "key a",
+                                            "key b",
+                                            "keydown Right",
+                                            "keyup Right",
+                                            "type hi",
+                                            "mousemove --sync " + at(150, 110),
+                                            "click 2",
+                                            "key space"};
     for (const std::string& step : steps) {
       EXPECT_EQ(Xdotool(screen.display(), step), 0) << step;
       pause();

@@ -27,9 +27,9 @@ uint32_t GradientPixel(int x, int y) {
 }
 
 struct Click {
-  int x, y;             // on the 320 x 240 screen
-  const char* button;   // xdotool's 1, 3 or 2
-  std::string logged;   // what the module is told
+  int x, y;            // on the 320 x 240 screen
+  const char* button;  // xdotool's 1, 3 or 2
+  std::string logged;  // what the module is told
 };
 
 TEST(SdlScale, DesktopFullScreenPlacesThePictureAndMapsTheMouse) {
@@ -83,7 +83,7 @@ TEST(SdlScale, DesktopFullScreenPlacesThePictureAndMapsTheMouse) {
     dir.AddImageDecoder();
     dir.Write("kebzo.ini", c.ini);
     std::map<std::string, std::string> env = {
-        {"DISPLAY", screen.display()}, {"SDL_AUDIODRIVER", "dummy"},     {"KBZ_VT_SIZE", "100x50"},
+        {"DISPLAY", screen.display()}, {"SDL_AUDIODRIVER", "dummy"},        {"KBZ_VT_SIZE", "100x50"},
         {"KBZ_VT_WINDOWED", "0"},      {"KBZ_VT_READY", dir.File("ready")}, {"KBZ_VT_CLICK_QUIT", "1"},
     };
 #ifdef KEBZO_SANITIZED
@@ -109,7 +109,8 @@ TEST(SdlScale, DesktopFullScreenPlacesThePictureAndMapsTheMouse) {
           const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
           const uint32_t got = shot.At(x, y);
           if (!inside) {
-            if (got != 0 && ++wrongBars <= 5) ADD_FAILURE() << "bar pixel " << x << "," << y << " is " << std::hex << got;
+            if (got != 0 && ++wrongBars <= 5)
+              ADD_FAILURE() << "bar pixel " << x << "," << y << " is " << std::hex << got;
           } else if (c.factor > 0) {
             const uint32_t want = GradientPixel((x - c.left) / c.factor, (y - c.top) / c.factor);
             if (got != want && ++wrongPicture <= 5)
@@ -140,9 +141,9 @@ TEST(SdlScale, DesktopFullScreenPlacesThePictureAndMapsTheMouse) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     // Full screen on the desktop sets no mode and adopts the desktop's depth.
     const std::vector<std::string> lines = result.Lines();
-    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
-                             [](const std::string& l) { return l.rfind("Selected mode", 0) == 0; }))
-        << result.out;
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("Selected mode", 0) == 0;
+    })) << result.out;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "vt: init bpp=32 fb=100x50 pixels=1"), lines.end()) << result.out;
     std::vector<std::string> clicks;
     for (const std::string& l : lines)

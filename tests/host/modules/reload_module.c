@@ -100,13 +100,18 @@ static void Update(float seconds) {
 }
 
 static void OnEvent(ModuleEvent event) {
-  if (event.kind == EV_CONSOLE_LINE)
-    s_services->Log("rl: " RL_NAME " line '%s'\n", (const char*)(intptr_t)event.arg1);
+  if (event.kind == EV_CONSOLE_LINE) s_services->Log("rl: " RL_NAME " line '%s'\n", (const char*)(intptr_t)event.arg1);
 }
 
 KBZ_EXPORT ModuleRecord* KP_GetInterface(void) {
-  static ModuleRecord record = {"KEBZO reload " RL_NAME, 1.0f, 0, {64, 48, 32, 1, {0, 0, 0}, 44100, 8, 0, 0, {0, 0}},
-                                Init, Shutdown, Update, OnEvent};
+  static ModuleRecord record = {"KEBZO reload " RL_NAME,
+                                1.0f,
+                                0,
+                                {64, 48, 32, 1, {0, 0, 0}, 44100, 8, 0, 0, {0, 0}},
+                                Init,
+                                Shutdown,
+                                Update,
+                                OnEvent};
 #if RELOAD_BUILD == 2
   static int configured;
   const char* size = getenv("KBZ_RL_B_SIZE");

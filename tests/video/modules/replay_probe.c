@@ -26,8 +26,8 @@ static void Init(void) { s_services = KP_GetInterface()->services; }
 
 static void Shutdown(void) {
   s_services->Log("rp: frames=%d time=%.4f times=%08x chars=%08x presses=%d clicks=%d mouse=%.1f,%.1f\n", s_frame,
-                  (double)s_time, s_timeHash, s_chars, s_presses, s_clicks,
-                  (double)s_services->GetValue(INPUT_MOUSE_X), (double)s_services->GetValue(INPUT_MOUSE_Y));
+                  (double)s_time, s_timeHash, s_chars, s_presses, s_clicks, (double)s_services->GetValue(INPUT_MOUSE_X),
+                  (double)s_services->GetValue(INPUT_MOUSE_Y));
 }
 
 static void Colour(uint32_t v) {
@@ -87,7 +87,13 @@ static void OnEvent(ModuleEvent event) {
 }
 
 KBZ_EXPORT ModuleRecord* KP_GetInterface(void) {
-  static ModuleRecord record = {"KEBZO replay probe", 1.0f, 0, {kWidth, kHeight, 32, 1, {0, 0, 0}, 44100, 8, 0, 0, {0, 0}},
-                                Init, Shutdown, Update, OnEvent};
+  static ModuleRecord record = {"KEBZO replay probe",
+                                1.0f,
+                                0,
+                                {kWidth, kHeight, 32, 1, {0, 0, 0}, 44100, 8, 0, 0, {0, 0}},
+                                Init,
+                                Shutdown,
+                                Update,
+                                OnEvent};
   return &record;
 }

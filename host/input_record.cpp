@@ -123,6 +123,8 @@ void RecordStep(uint32_t elapsedMs) {
                                     : elapsedMs > platform::kMaxStepMs ? platform::kMaxStepMs
                                                                        : elapsedMs);
   WriteLine(event);
+  // Pass by pass on disk, so that a session that ends in a crash is there up to its last pass.
+  std::fflush(g_record.file);
 }
 
 void RecordClose() {

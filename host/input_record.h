@@ -16,7 +16,7 @@ void RecordBeginPass();
 // A message taken from the queue, before it is handled. Input messages become script lines; window
 // moves, resizes beyond restoring, system commands and every other message leave nothing.
 void RecordMessage(const platform::Message& message);
-// The pass's elapsed time, as the main loop measured it.
+// The pass's elapsed time, as the main loop measured it; the pass's lines then go to the file.
 void RecordStep(uint32_t elapsedMs);
 // Writes out and closes the file (also after the window was closed).
 void RecordClose();

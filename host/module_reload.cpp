@@ -163,7 +163,7 @@ bool ReloadModule() {
   record->Shutdown();
   DropModuleAudio();
   platform::FreeLibrary(SwapModuleLibrary(oldLibrary));
-  Fail("Init asked to quit; the previous module starts again");
+  LogPrintf("<= [FAIL] Prog reload: Init asked to quit; the previous module starts again.\n");
   if (old->Init != nullptr) StartModule(old);
   return false;
 }

@@ -147,7 +147,7 @@ TEST_F(Reload, BrokenBuildsLeaveTheRunningModule) {
   // run does not end.
   at = run.Find("rl: C init, quitting", at);
   EXPECT_GE(at, 0) << run.result.out;
-  at = run.Find("<= [FAIL] Prog reload: Init asked to quit; the previous module starts again" + stays, at);
+  at = run.Find("<= [FAIL] Prog reload: Init asked to quit; the previous module starts again.", at);
   EXPECT_GE(at, 0) << run.result.out;
   at = run.Find("rl: A init 2, shared=ffff0000, frame buffer 64x48", at);
   EXPECT_GE(at, 0) << run.result.out;

@@ -25,7 +25,7 @@ bool ParseWhole(const std::string& text, long long lo, long long hi, long long* 
 const char* UsageText() {
   return "usage: kebzo [--module PATH] [--headless] [--frames N] [--step-ms MS] [--desktop-depth 32|24|16]\n"
          "             [--modes WxHxD,...] [--fault NAME]... [--screenshot FILE.png] [--audio-out FILE.wav]\n"
-         "             [--input FILE] [--help] [--version]\n"
+         "             [--input FILE] [--record FILE] [--watch] [--help] [--version]\n"
          "\n"
          "  --module PATH        the game module to load instead of ./prog.dll\n"
          "  --headless           run without a display or sound card, on a virtual clock\n"
@@ -36,7 +36,9 @@ const char* UsageText() {
          "  --fault NAME         headless: no-display, no-sound, lost-back@N, lost-back-hard@N, lost-front@N\n"
          "  --screenshot FILE    at exit, write the last presented picture as a PNG\n"
          "  --audio-out FILE     headless: write the mixed audio output as a WAV\n"
-         "  --input FILE         headless: replay an input script\n";
+         "  --input FILE         headless: replay an input script\n"
+         "  --record FILE        write the input received and each pass's time as an input script\n"
+         "  --watch              reload the game module when its file changes (and on the console's reload)\n";
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, HostOptions* options, std::string* error) {
@@ -105,6 +107,14 @@ bool ParseCommandLine(int argc, const char* const* argv, HostOptions* options, s
     } else if (arg == "--audio-out") {
       if (!value(&headless.audioOutPath)) return false;
       headlessOnly = headlessOnly.empty() ? arg : headlessOnly;
+    } else if (arg == "--record") {
+      if (!value(&options->recordPath)) return false;
+      if (options->recordPath.empty()) {
+        *error = "--record needs a file name";
+        return false;
+      }
+    } else if (arg == "--watch") {
+      options->watch = true;
     } else if (arg == "--input") {
       if (!value(&options->inputPath)) return false;
       headlessOnly = headlessOnly.empty() ? arg : headlessOnly;

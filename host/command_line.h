@@ -13,6 +13,8 @@ struct HostOptions {
   int64_t frames = -1;              // end during this frame; -1: run until the module quits
   platform::BackendOptions backend;
   std::string inputPath;
+  std::string recordPath;  // --record: write the input received, as an input script; empty: none
+  bool watch = false;      // --watch: reload the module when its file changes
   bool help = false;
   bool version = false;
 };

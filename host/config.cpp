@@ -12,6 +12,8 @@ namespace kbz {
 
 int32_t g_consoleEnabled = 0;
 int32_t g_logToFile = 0;
+int32_t g_fullscreenDesktop = 0;
+ScaleMode g_scaleMode = ScaleMode::Stretch;
 
 bool ParseConfigLine(const char* line, const char* key, int32_t* value) {
   const size_t keyLength = std::strlen(key);
@@ -36,9 +38,33 @@ bool ParseConfigLine(const char* line, const char* key, int32_t* value) {
   return true;
 }
 
+bool ParseScaleLine(const char* line, ScaleMode* mode) {
+  static const char kKey[] = "scale";
+  if (std::strncmp(line, kKey, sizeof kKey - 1) != 0) return false;
+  const char* p = line + sizeof kKey - 1;
+  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  struct Name {
+    const char* word;
+    ScaleMode mode;
+  };
+  static const Name kNames[] = {
+      {"stretch", ScaleMode::Stretch}, {"aspect", ScaleMode::Aspect}, {"integer", ScaleMode::Integer}};
+  for (const Name& n : kNames) {
+    const size_t length = std::strlen(n.word);
+    if (std::strncmp(p, n.word, length) != 0) continue;
+    // The word must end there: "aspects" is not a mode.
+    if (p[length] != '\0' && !std::isspace(static_cast<unsigned char>(p[length]))) return false;
+    *mode = n.mode;
+    return true;
+  }
+  return false;
+}
+
 void ReadConfig() {
   g_consoleEnabled = 0;
   g_logToFile = 0;
+  g_fullscreenDesktop = 0;
+  g_scaleMode = ScaleMode::Stretch;
   if (FILE* file = std::fopen("kebzo.ini", "r")) {
     char line[512] = {};
     // Lines longer than 510 characters arrive in pieces, each read as a line of its own.
@@ -47,6 +73,10 @@ void ReadConfig() {
         ParseConfigLine(line, "enable_console", &g_consoleEnabled);
       else if (std::strstr(line, "log_to_file") != nullptr)
         ParseConfigLine(line, "log_to_file", &g_logToFile);
+      else if (std::strstr(line, "fullscreen_desktop") != nullptr)
+        ParseConfigLine(line, "fullscreen_desktop", &g_fullscreenDesktop);
+      else if (std::strstr(line, "scale") != nullptr)
+        ParseScaleLine(line, &g_scaleMode);
     }
     std::fclose(file);
   }

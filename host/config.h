@@ -1,12 +1,17 @@
-// The configuration file "kebzo.ini": the developer switches enable_console and log_to_file.
+// The configuration file "kebzo.ini": the developer switches enable_console and log_to_file, and how full
+// screen and the picture's scaling behave (fullscreen_desktop, scale).
 #pragma once
 
 #include <cstdint>
 
+#include "video/picture_rect.h"
+
 namespace kbz {
 
-extern int32_t g_consoleEnabled;  // the developer console may be opened
-extern int32_t g_logToFile;       // completed log lines go to "kbz.log"
+extern int32_t g_consoleEnabled;     // the developer console may be opened
+extern int32_t g_logToFile;          // completed log lines go to "kbz.log"
+extern int32_t g_fullscreenDesktop;  // full screen keeps the desktop's mode and covers it with the picture
+extern ScaleMode g_scaleMode;        // how the frame fills a client area of another size
 
 // Reads "kebzo.ini" from the working directory; both switches 0 when it is missing. Also tells the log
 // whether to write its file.
@@ -15,5 +20,9 @@ void ReadConfig();
 // Parses one line of the file as "<key> <integer>" with the key at the very start; false (value untouched)
 // when the line does not have that form.
 bool ParseConfigLine(const char* line, const char* key, int32_t* value);
+
+// Parses one line as "scale stretch|aspect|integer" with the key at the very start; false (mode untouched)
+// for any other line.
+bool ParseScaleLine(const char* line, ScaleMode* mode);
 
 }  // namespace kbz

@@ -7,6 +7,7 @@
 
 #include "host/host_state.h"
 #include "host/log.h"
+#include "host/module_reload.h"
 #include "host/window_proc.h"
 #include "render/draw_state.h"
 #include "render/render.h"
@@ -90,7 +91,11 @@ void ConsoleSubmit() {
   g_console.historyCursor = g_console.historyHead;
   g_console.historyHead = Wrap(static_cast<int64_t>(g_console.historyHead) + 1, kConsoleHistorySlots);
   CopyLine(g_console.history[g_console.historyHead], g_console.input);
-  SendModuleEvent(EV_CONSOLE_LINE, reinterpret_cast<intptr_t>(g_console.input), 0, 0);
+  // While the module file is watched, "reload" is the host's own command and does not reach the module.
+  if (ModuleWatched() && std::strcmp(g_console.input, "reload") == 0)
+    ModuleReloadRequest();
+  else
+    SendModuleEvent(EV_CONSOLE_LINE, reinterpret_cast<intptr_t>(g_console.input), 0, 0);
   g_console.input[0] = '\0';
   // The module may have written through the pointer; the line stays terminated whatever it did.
   g_console.input[kConsoleLineBytes - 1] = '\0';

@@ -12,8 +12,10 @@
 #include "host/crash_report.h"
 #include "host/host_state.h"
 #include "host/input.h"
+#include "host/input_record.h"
 #include "host/log.h"
 #include "host/module_loader.h"
+#include "host/module_reload.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -53,6 +55,7 @@ bool PumpMessages(int* exitCode) {
       g_host.videoReinit = false;
       break;
     }
+    RecordMessage(message);
     window.DispatchMessage(message);
   }
   return true;
@@ -63,10 +66,13 @@ bool MainLoop(uint32_t last, int* exitCode) {
   platform::Backend& backend = platform::Current();
   for (;;) {
     backend.BeginPass();
+    RecordBeginPass();
     if (!PumpMessages(exitCode)) return false;
+    ModuleReloadPass();
     uint32_t now = Clock().Milliseconds();
     while (now - last < 1) now = Clock().Milliseconds();
     const uint32_t elapsed = now - last;
+    RecordStep(elapsed);
     if (Win().ActiveWindow() != nullptr && Win().ActiveWindow() == MainWindow()) {
       g_host.appActive = true;
       if (g_host.appVisible)
@@ -185,6 +191,10 @@ void CoreShutdown() {
 int RunHost(const HostOptions& options) {
   g_host = HostState{};
   g_host.frameLimit = options.frames;
+  if (!options.recordPath.empty() && !RecordOpen(options.recordPath)) {
+    std::fprintf(stderr, "kebzo: cannot write the recording '%s'\n", options.recordPath.c_str());
+    return kExitStartupFailed;
+  }
   LogAllocate();
   g_host.services = BuildServicesTable();
   ReadConfig();
@@ -192,6 +202,7 @@ int RunHost(const HostOptions& options) {
   LogPrintf("-----------------------\n");
   g_prepareHook = PrepareBitmap;
   g_soundLoadHook = LoadSoundSample;
+  ModuleReloadSetup(options.watch, options.module);
   ModuleRecord* record = LoadGameModule(options.module.c_str());
   if (record == nullptr) return kExitStartupFailed;
   g_host.module = record;
@@ -212,10 +223,12 @@ int RunHost(const HostOptions& options) {
   int exitCode = 0;
   const bool ended = MainLoop(last, &exitCode);
   Clock().EndPeriod();
+  RecordClose();
   if (!ended) return exitCode;
-  if (record->Shutdown != nullptr) {
+  // A reload may have replaced the module the run started with.
+  if (g_host.module->Shutdown != nullptr) {
     ModuleCallScope call(ModuleCall::Shutdown);
-    record->Shutdown();
+    g_host.module->Shutdown();
   }
   UnloadGameModule();
   g_host.module = nullptr;

@@ -7,6 +7,7 @@
 #include "host/host_state.h"
 #include "host/input.h"
 #include "host/log.h"
+#include "host/module_reload.h"
 #include "platform/library.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -44,7 +45,7 @@ void LogLoadFailure(const char* fileName, const std::string& reason) {
 ModuleRecord* LoadGameModule(const char* fileName) {
   LogPrintf("> Prog lib: '%s'\n", fileName != nullptr ? fileName : "");
   std::string reason;
-  g_moduleLibrary = platform::LoadLibrary(fileName, &reason);
+  g_moduleLibrary = LoadModuleLibrary(fileName, &reason);
   if (g_moduleLibrary == nullptr) {
     LogPrintf("<= [FATAL] ProgImp Library not found or bad.\n");
     LogLoadFailure(fileName, reason);
@@ -80,6 +81,12 @@ void UnloadGameModule() {
   CrashNoteModule(nullptr, nullptr);
   if (g_moduleLibrary != nullptr) platform::FreeLibrary(g_moduleLibrary);
   g_moduleLibrary = nullptr;
+}
+
+platform::LibraryHandle SwapModuleLibrary(platform::LibraryHandle library) {
+  platform::LibraryHandle previous = g_moduleLibrary;
+  g_moduleLibrary = library;
+  return previous;
 }
 
 ServicesTable* BuildServicesTable() {

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/win32_codes.h"
 #include "video/app_icon.h"
+#include "video/picture_rect.h"
 #include "video/video.h"
 
 namespace kbz {
@@ -26,20 +27,6 @@ bool ConsoleTakingKeys() { return g_consoleEnabled != 0 && ConsoleIsOpen(); }
 // The key state index of a key message's virtual-key code; codes beyond the array give -1, which the key
 // services ignore.
 int32_t KeyIndex(uintptr_t wParam) { return wParam < kInputSlots ? static_cast<int32_t>(wParam) : -1; }
-
-// Mouse position in client pixels to frame pixels, scaled by the presentation rectangle: x / (R width / W)
-// in floating point, ratio first. An empty rectangle or a zero frame size (a minimised window, windowed
-// settings with size 0) leaves the position unscaled instead of dividing by zero.
-void FramePosition(intptr_t lParam, float* fx, float* fy) {
-  const ModuleSettings& s = Settings();
-  const platform::ScreenRect& r = PresentRect();
-  const float x = static_cast<float>(LowWord(static_cast<uintptr_t>(lParam)));
-  const float y = static_cast<float>(HighWord(static_cast<uintptr_t>(lParam)));
-  const float sx = s.width != 0 ? static_cast<float>(r.right - r.left) / static_cast<float>(s.width) : 0.0f;
-  const float sy = s.height != 0 ? static_cast<float>(r.bottom - r.top) / static_cast<float>(s.height) : 0.0f;
-  *fx = sx != 0.0f ? x / sx : x;
-  *fy = sy != 0.0f ? y / sy : y;
-}
 
 void KeyDown(uintptr_t wParam) {
   const int32_t k = KeyIndex(wParam);
@@ -101,6 +88,32 @@ void ButtonDown(int32_t keyIndex, intptr_t lParam) {
 }
 
 }  // namespace
+
+// Mouse position in client pixels to frame pixels, scaled by the picture's rectangle: x / (P width / W) in
+// floating point, ratio first. Stretched, the picture is the whole presentation rectangle; with the other
+// scale settings a position outside the picture is first clamped to its nearest pixel. An empty rectangle or
+// a zero frame size (a minimised window, windowed settings with size 0) leaves the position unscaled instead
+// of dividing by zero.
+void FramePosition(intptr_t lParam, float* fx, float* fy) {
+  const ModuleSettings& s = Settings();
+  const platform::ScreenRect& r = PresentRect();
+  const platform::ScreenRect p = PictureRect();
+  float x = static_cast<float>(LowWord(static_cast<uintptr_t>(lParam)));
+  float y = static_cast<float>(HighWord(static_cast<uintptr_t>(lParam)));
+  if (g_scaleMode != ScaleMode::Stretch && p.right > p.left && p.bottom > p.top) {
+    const auto inside = [](float v, int32_t low, int32_t high) {
+      return v < static_cast<float>(low)    ? static_cast<float>(low)
+             : v > static_cast<float>(high) ? static_cast<float>(high)
+                                            : v;
+    };
+    x = inside(x, p.left - r.left, p.right - 1 - r.left) - static_cast<float>(p.left - r.left);
+    y = inside(y, p.top - r.top, p.bottom - 1 - r.top) - static_cast<float>(p.top - r.top);
+  }
+  const float sx = s.width != 0 ? static_cast<float>(p.right - p.left) / static_cast<float>(s.width) : 0.0f;
+  const float sy = s.height != 0 ? static_cast<float>(p.bottom - p.top) / static_cast<float>(s.height) : 0.0f;
+  *fx = sx != 0.0f ? x / sx : x;
+  *fy = sy != 0.0f ? y / sy : y;
+}
 
 void SendModuleEvent(int32_t kind, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
   if (g_host.module == nullptr || g_host.module->OnEvent == nullptr) return;

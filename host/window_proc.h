@@ -14,4 +14,7 @@ intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t w
 void SendModuleEvent(int32_t kind, intptr_t arg1, intptr_t arg2, intptr_t arg3);
 void SendMouseEvent(int32_t keyIndex, int32_t x, int32_t y);
 
+// A mouse message's client position (lParam) in frame pixels, unrounded, as the input values get it.
+void FramePosition(intptr_t lParam, float* fx, float* fy);
+
 }  // namespace kbz

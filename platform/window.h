@@ -22,6 +22,7 @@ struct WindowDesc {
   int32_t width = 0;  // client size in pixels (windowed) or the mode size (full screen)
   int32_t height = 0;
   bool windowed = true;
+  bool coverDesktop = false;  // full screen without a mode change: the window covers the whole desktop
   WindowProc proc = nullptr;  // receives every message of the window, WM_CREATE included
 };
 

@@ -12,7 +12,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   zlib1g-dev
   libpixman-1-dev libopenal-dev
-  xvfb x11-utils x11-apps
+  xvfb x11-utils x11-apps xdotool
   libx11-dev
   sox vorbis-tools
 )

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/config.h"
 #include "host/host_state.h"
 #include "host/input.h"
 #include "host/log.h"
@@ -58,6 +59,7 @@ bool CreateMainWindow() {
   desc.width = s.width;
   desc.height = s.height;
   desc.windowed = s.windowed != 0;
+  desc.coverDesktop = DesktopFullScreen();
   desc.proc = WindowProc;
   g_video.window = Win().CreateMainWindow(desc);
   if (g_video.window == nullptr) {
@@ -105,19 +107,22 @@ bool CreateDisplay() {
   if (Failed(opened)) return false;
   g_video.deviceOpen = true;
 
+  // Full screen on the desktop keeps the desktop's mode: it adopts its depth, as a window does, and sets no
+  // mode of its own.
   const bool windowed = s.windowed != 0;
-  if (windowed) {
+  const bool exclusive = !windowed && !DesktopFullScreen();
+  if (!exclusive) {
     s.bitsPerPixel = display.DesktopDepth(g_video.window);
   } else if (!SearchMode()) {
     return false;
   }
 
-  Result r = display.SetCooperativeLevel(g_video.window, !windowed);
+  Result r = display.SetCooperativeLevel(g_video.window, exclusive);
   if (Failed(r)) {
     LogPrintf("<= [FAIL] SetCooperativeLevel failed (0x%x).\n", r);
     return false;
   }
-  if (!windowed) {
+  if (exclusive) {
     r = display.SetDisplayMode(s.width, s.height, s.bitsPerPixel);
     if (Failed(r)) {
       LogPrintf("<= [FAIL] SetDisplayMode %dx%dx%dx failed (0x%x).\n", s.width, s.height, s.bitsPerPixel, r);
@@ -136,7 +141,7 @@ bool CreateDisplay() {
 
   g_video.presentRect = Win().ClientRectOnScreen(g_video.window);
 
-  if (windowed) {
+  if (!exclusive) {
     r = display.CreateClipper(g_video.window, *g_video.front);
     if (Failed(r)) {
       LogPrintf("<= [FAIL] Unable to create clipper (0x%x)\n", r);

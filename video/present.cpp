@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/config.h"
 #include "host/host_state.h"
 #include "host/log.h"
 #include "platform/backend.h"
@@ -70,6 +71,14 @@ void UpdatePresentRect() {
   }
 }
 
+bool DesktopFullScreen() { return Settings().windowed == 0 && g_fullscreenDesktop != 0; }
+
+platform::ScreenRect PictureRect() {
+  const ModuleSettings& s = Settings();
+  if (s.windowed == 0 && !DesktopFullScreen()) return g_video.presentRect;
+  return FitPicture(g_video.presentRect, s.width, s.height, g_scaleMode);
+}
+
 void PresentFrame() {
   platform::Surface* back = g_video.back.get();
   platform::Surface* front = g_video.front.get();
@@ -100,17 +109,20 @@ void PresentFrame() {
   }
   back->Unlock();
 
-  const bool windowed = Settings().windowed != 0;
+  // A window, or full screen on the desktop, gets the picture scaled into its rectangle; full screen at the
+  // frame's own mode gets it unscaled at the corner.
+  const bool scaled = Settings().windowed != 0 || DesktopFullScreen();
+  const platform::ScreenRect picture = PictureRect();
   platform::Display& display = *g_video.display;
-  Result r = windowed ? display.Blt(*front, g_video.presentRect, *back) : display.BltFast(*front, 0, 0, *back);
+  Result r = scaled ? display.Blt(*front, picture, *back) : display.BltFast(*front, 0, 0, *back);
   if (Failed(r)) {
     LogPrintf("Blit failed: 0x%x\n", r);
     if (r == win32::DDERR_SURFACELOST) {
       LogPrintf("bb -> fb blit: 0x%x\n", r);
       front->Restore();
       // One retry of the same whole-surface copy; its result is not examined.
-      if (windowed)
-        display.Blt(*front, g_video.presentRect, *back);
+      if (scaled)
+        display.Blt(*front, picture, *back);
       else
         display.BltFast(*front, 0, 0, *back);
     }

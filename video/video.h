@@ -21,6 +21,11 @@ bool PrepareBitmap(Bitmap* bitmap);
 
 platform::WindowHandle MainWindow();
 const platform::ScreenRect& PresentRect();
+// The part of the presentation rectangle the frame covers, by the "scale" setting (the whole rectangle
+// when stretched, and in full screen at the frame's own mode).
+platform::ScreenRect PictureRect();
+// Full screen that keeps the desktop's mode ("fullscreen_desktop 1" with the settings' windowed 0).
+bool DesktopFullScreen();
 Bitmap* FrameBuffer();
 
 }  // namespace kbz

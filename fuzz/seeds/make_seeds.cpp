@@ -47,6 +47,7 @@ void ConfigSeeds() {
   Put("config", "comments", "# developer switches\n  enable_console 1\nlog_to_file=1\nenable_console\t-7\r\n");
   Put("config", "long-line", std::string(600, 'x') + "log_to_file 1\n" + "enable_console 99999999999999\n");
   Put("config", "no-newline", "enable_console +1");
+  Put("config", "display", "fullscreen_desktop 1\nscale aspect\nscale integers\n scale stretch\n");
 }
 
 void InputScriptSeeds() {
@@ -54,6 +55,10 @@ void InputScriptSeeds() {
       "# every kind of event\n0 key down 65\n1 key up 65\n2 char 97\n3 mouse move 10 20\n"
       "4 mouse down left 10 20\n5 mouse up right 65535 0\n6 mouse down middle 1 1\n"
       "7 activate\n8 deactivate\n9 minimize\n10 restore\n11 close\n");
+  Put("input_script", "recorded",
+      "# kebzo recording\n0 restore\n0 step 17\n1 key down 65\n1 char 97\n1 step 3\n"
+      "2 step 3600000\n");
+  Put("input_script", "bad-step", "0 step 16\n0 step 0\n");
   Put("input_script", "bad-line", "0 key down 65\n1 key sideways 65\n");
   Put("input_script", "modes", "640x480x24,800x600x16,1024x768x32");
   Put("input_script", "fault", "lost-back-hard@12");

@@ -24,7 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       previousLine = ev.line;
       FUZZ_CHECK(ev.code >= 0 && ev.code <= 255);
       FUZZ_CHECK(ev.x >= 0 && ev.x <= 65535 && ev.y >= 0 && ev.y <= 65535);
+      FUZZ_CHECK(ev.kind != ScriptEventKind::Step);
+      // What a recording writes for the event reads back as the same event.
+      InputScript again;
+      std::string againError;
+      FUZZ_CHECK(ParseInputScript(FormatScriptEvent(ev), &again, &againError));
+      FUZZ_CHECK(again.events.size() == 1 && again.events[0].kind == ev.kind && again.events[0].pass == ev.pass);
+      FUZZ_CHECK(again.events[0].code == ev.code && again.events[0].x == ev.x && again.events[0].y == ev.y);
     }
+    for (const auto& [pass, ms] : script.steps) FUZZ_CHECK(ms >= 1 && ms <= kMaxStepMs);
   } else {
     // A refused script names its line.
     FUZZ_CHECK(error.compare(0, 5, "line ") == 0);
@@ -37,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool fileOk = LoadInputScript("input.txt", &fromFile, &fileError);
   FUZZ_CHECK(fileOk == error.empty());
   FUZZ_CHECK(fromFile.events.size() == script.events.size());
+  FUZZ_CHECK(fromFile.steps == script.steps);
 
   std::vector<DisplayMode> modes;
   if (ParseModeList(text, &modes, &error)) {

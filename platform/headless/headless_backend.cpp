@@ -20,9 +20,22 @@ class HeadlessBackend : public Backend {
   SoundDevice* soundDevice() override { return sound_.get(); }
   Cursors* cursors() override { return cursors_.get(); }
 
+  // A pass with a step in the script ends that many milliseconds after the previous pass began (as the
+  // main loop measures it; idle sleeps of the previous pass count towards it); any other pass advances the
+  // clock by --step-ms.
   void BeginPass() override {
     context_.pass = nextPass_++;
-    clock_.Advance(options_.headlessOptions.stepMs);
+    const uint64_t start = clock_.Now();
+    if (context_.pass == 0) passStart_ = start;
+    const auto& steps = options_.headlessOptions.script.steps;
+    const auto step = steps.find(context_.pass);
+    if (step == steps.end()) {
+      clock_.Advance(options_.headlessOptions.stepMs);
+    } else {
+      const uint64_t target = passStart_ + step->second;
+      clock_.Advance(target > start ? static_cast<uint32_t>(target - start) : 0);
+    }
+    passStart_ = clock_.Now();
     for (const ScriptEvent& ev : options_.headlessOptions.script.events)
       if (ev.pass == context_.pass) window_.Deliver(ev);
   }
@@ -38,6 +51,7 @@ class HeadlessBackend : public Backend {
   HeadlessWindow window_;
   HeadlessContext context_;
   uint32_t nextPass_ = 0;
+  uint64_t passStart_ = 0;  // the clock when the previous pass began (after its step)
   std::unique_ptr<Display> display_;
   std::unique_ptr<SoundDevice> sound_;
   std::unique_ptr<Cursors> cursors_;

@@ -166,6 +166,8 @@ void HeadlessWindow::Deliver(const ScriptEvent& ev) {
     case ScriptEventKind::Close:
       Post(WM_CLOSE, 0, 0);
       break;
+    case ScriptEventKind::Step:
+      break;  // the clock's business, not the window's
   }
 }
 

@@ -120,6 +120,16 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptEvent* ev, std
     *error = LineError(line, "mouse event must be 'move', 'down' or 'up'");
     return false;
   }
+  if (verb == "step") {
+    if (!expect(3, "<pass> step <ms>")) return false;
+    if (!ParseNumber(w[2], 1, kMaxStepMs, &n)) {
+      *error = LineError(line, "'" + w[2] + "' is not a step (1 to " + std::to_string(kMaxStepMs) + " ms)");
+      return false;
+    }
+    ev->kind = ScriptEventKind::Step;
+    ev->code = static_cast<int32_t>(n);
+    return true;
+  }
   struct Simple {
     const char* name;
     ScriptEventKind kind;
@@ -165,9 +175,49 @@ bool ParseInputScript(const std::string& text, InputScript* script, std::string*
     if (words.empty()) continue;
     ScriptEvent ev;
     if (!ParseLine(words, line, &ev, error)) return false;
+    if (ev.kind == ScriptEventKind::Step) {
+      if (!script->steps.emplace(ev.pass, static_cast<uint32_t>(ev.code)).second) {
+        *error = LineError(line, "pass " + std::to_string(ev.pass) + " already has a step");
+        return false;
+      }
+      continue;
+    }
     script->events.push_back(ev);
   }
   return true;
+}
+
+std::string FormatScriptEvent(const ScriptEvent& ev) {
+  static const char* const kButtons[] = {"left", "right", "middle"};
+  const std::string pass = std::to_string(ev.pass);
+  const std::string xy = std::to_string(ev.x) + " " + std::to_string(ev.y);
+  switch (ev.kind) {
+    case ScriptEventKind::KeyDown:
+      return pass + " key down " + std::to_string(ev.code);
+    case ScriptEventKind::KeyUp:
+      return pass + " key up " + std::to_string(ev.code);
+    case ScriptEventKind::Char:
+      return pass + " char " + std::to_string(ev.code);
+    case ScriptEventKind::MouseMove:
+      return pass + " mouse move " + xy;
+    case ScriptEventKind::MouseDown:
+      return pass + " mouse down " + kButtons[static_cast<int>(ev.button)] + " " + xy;
+    case ScriptEventKind::MouseUp:
+      return pass + " mouse up " + kButtons[static_cast<int>(ev.button)] + " " + xy;
+    case ScriptEventKind::Activate:
+      return pass + " activate";
+    case ScriptEventKind::Deactivate:
+      return pass + " deactivate";
+    case ScriptEventKind::Minimize:
+      return pass + " minimize";
+    case ScriptEventKind::Restore:
+      return pass + " restore";
+    case ScriptEventKind::Close:
+      return pass + " close";
+    case ScriptEventKind::Step:
+      return pass + " step " + std::to_string(ev.code);
+  }
+  return pass;
 }
 
 bool LoadInputScript(const std::string& path, InputScript* script, std::string* error) {

@@ -19,9 +19,19 @@ WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
   desc_ = desc;
   const int width = desc.width > 0 ? desc.width : 1;
   const int height = desc.height > 0 ? desc.height : 1;
-  // A window can be resized (its picture is stretched to the client area); full screen has no frame.
+  // A window can be resized (its picture is scaled to the client area); full screen has no frame.
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   flags |= desc.windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
+  if (!desc.windowed && desc.coverDesktop) {
+    // Full screen in the desktop's own mode: the window is made over the whole first display (also where no
+    // window manager carries out the full-screen request) and the picture is scaled into it.
+    SDL_Rect screen{0, 0, width, height};
+    if (SDL_GetDisplayBounds(0, &screen) != 0 || screen.w <= 0 || screen.h <= 0) screen = SDL_Rect{0, 0, width, height};
+    window_ =
+        SDL_CreateWindow(desc.title, screen.x, screen.y, screen.w, screen.h, flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (window_ == nullptr) return nullptr;
+    return ShowMainWindow(desc);
+  }
   window_ = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
   if (window_ == nullptr) return nullptr;
 
@@ -51,6 +61,10 @@ WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
     SDL_SetWindowPosition(window_, screen.x, screen.y);
   }
 
+  return ShowMainWindow(desc);
+}
+
+WindowHandle SdlWindow::ShowMainWindow(const WindowDesc& desc) {
   SendMessage(window_, WM_CREATE, 0, 0);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);

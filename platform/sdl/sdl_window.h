@@ -36,6 +36,8 @@ class SdlWindow : public Window {
 
  private:
   void Pump();
+  // Sends WM_CREATE, shows and raises the new window, and reports its size and activation.
+  WindowHandle ShowMainWindow(const WindowDesc& desc);
   void TranslateWindowEvent(const SDL_WindowEvent& event);
 
   SDL_Window* window_ = nullptr;

@@ -1,6 +1,7 @@
 // The command line and the input script reader.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,28 @@ bool Parse(std::vector<const char*> args, HostOptions* options, std::string* err
 TEST(CommandLine, AcceptsEveryOption) {
   HostOptions o;
   std::string error;
-  ASSERT_TRUE(Parse({"--module", "game/prog.dll", "--headless", "--frames", "10", "--step-ms", "1001",
-                     "--desktop-depth", "24", "--modes", "640x480x24,800x600x16", "--fault", "no-sound", "--fault",
-                     "lost-back@7", "--screenshot", "a.png", "--audio-out", "a.wav"},
+  ASSERT_TRUE(Parse({"--module",
+                     "game/prog.dll",
+                     "--headless",
+                     "--frames",
+                     "10",
+                     "--step-ms",
+                     "1001",
+                     "--desktop-depth",
+                     "24",
+                     "--modes",
+                     "640x480x24,800x600x16",
+                     "--fault",
+                     "no-sound",
+                     "--fault",
+                     "lost-back@7",
+                     "--screenshot",
+                     "a.png",
+                     "--audio-out",
+                     "a.wav",
+                     "--record",
+                     "rec.txt",
+                     "--watch"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.module, "game/prog.dll");
@@ -36,6 +56,17 @@ TEST(CommandLine, AcceptsEveryOption) {
   EXPECT_FALSE(h.HasFaultAt(platform::FaultKind::LostBackHard, 7));
   EXPECT_EQ(o.backend.screenshotPath, "a.png");
   EXPECT_EQ(h.audioOutPath, "a.wav");
+  EXPECT_EQ(o.recordPath, "rec.txt");
+  EXPECT_TRUE(o.watch);
+}
+
+// Recording and watching work with any backend.
+TEST(CommandLine, RecordAndWatchNeedNoHeadless) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--record", "r.txt", "--watch"}, &o, &error)) << error;
+  EXPECT_FALSE(o.backend.headless);
+  EXPECT_EQ(o.recordPath, "r.txt");
 }
 
 TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
@@ -49,6 +80,8 @@ TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
   EXPECT_EQ(o.backend.headlessOptions.modes.size(), 9u);
   EXPECT_EQ(o.backend.headlessOptions.modes[0], (platform::DisplayMode{640, 480, 32}));
   EXPECT_EQ(o.backend.headlessOptions.modes[8], (platform::DisplayMode{1024, 768, 16}));
+  EXPECT_TRUE(o.recordPath.empty());
+  EXPECT_FALSE(o.watch);
 }
 
 TEST(CommandLine, RejectsWithAMessageNamingTheProblem) {
@@ -68,6 +101,8 @@ TEST(CommandLine, RejectsWithAMessageNamingTheProblem) {
       {{"--headless", "--fault", "lost-back@x"}, "bad pass number"},
       {{"--modes", "640x480x32"}, "works only with --headless"},
       {{"--headless", "--input", "/nonexistent/script.txt"}, "cannot open input script"},
+      {{"--record"}, "needs a value"},
+      {{"--record", ""}, "--record needs a file name"},
   };
   for (const Case& c : cases) {
     HostOptions o;
@@ -103,6 +138,35 @@ TEST(InputScript, ReadsEveryEventKind) {
   EXPECT_EQ(script.events[10].pass, 9u);
 }
 
+TEST(InputScript, StepsAreKeptByPass) {
+  platform::InputScript script;
+  std::string error;
+  ASSERT_TRUE(platform::ParseInputScript("0 step 17\n2 key down 65\n1 step 1\n2 step 3600000\n", &script, &error))
+      << error;
+  ASSERT_EQ(script.events.size(), 1u);
+  const std::map<uint32_t, uint32_t> steps = {{0, 17}, {1, 1}, {2, 3600000}};
+  EXPECT_EQ(script.steps, steps);
+}
+
+// Every line a recording writes reads back as the event it came from.
+TEST(InputScript, FormattedEventsReadBack) {
+  const char* text =
+      "0 key down 65\n1 key up 255\n2 char 0\n3 mouse move 65535 0\n4 mouse down left 1 2\n"
+      "4 mouse up right 3 4\n4 mouse down middle 5 6\n5 activate\n6 deactivate\n7 minimize\n8 restore\n"
+      "4294967295 close\n";
+  platform::InputScript script;
+  std::string error;
+  ASSERT_TRUE(platform::ParseInputScript(text, &script, &error)) << error;
+  std::string written;
+  for (const platform::ScriptEvent& ev : script.events) written += platform::FormatScriptEvent(ev) + "\n";
+  EXPECT_EQ(written, text);
+  platform::ScriptEvent step;
+  step.pass = 9;
+  step.kind = platform::ScriptEventKind::Step;
+  step.code = 21;
+  EXPECT_EQ(platform::FormatScriptEvent(step), "9 step 21");
+}
+
 TEST(InputScript, MalformedLinesNameTheLine) {
   struct Case {
     const char* text;
@@ -120,6 +184,11 @@ TEST(InputScript, MalformedLinesNameTheLine) {
       {"0 jump\n", "unknown event 'jump'"},
       {"-1 close\n", "pass number"},
       {"5\n", "missing event"},
+      {"0 step 0\n", "not a step (1 to 3600000 ms)"},
+      {"0 step 3600001\n", "not a step"},
+      {"0 step\n", "expected '<pass> step <ms>'"},
+      {"0 step 16 17\n", "expected"},
+      {"3 step 16\n3 step 16\n", "line 2: pass 3 already has a step"},
   };
   for (const Case& c : cases) {
     platform::InputScript script;

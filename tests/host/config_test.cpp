@@ -77,12 +77,66 @@ TEST_F(ConfigFile, LongLinesArriveInPieces) {
   EXPECT_EQ(g_consoleEnabled, 1);
 }
 
+TEST(ConfigLine, ScaleTakesOneOfThreeWordsAtTheStart) {
+  struct Case {
+    const char* line;
+    bool parsed;
+    ScaleMode mode;
+  } cases[] = {
+      {"scale stretch\n", true, ScaleMode::Stretch},
+      {"scale aspect", true, ScaleMode::Aspect},
+      {"scale\tinteger\r\n", true, ScaleMode::Integer},
+      {"scale aspect # comment", true, ScaleMode::Aspect},
+      {"scaleinteger", true, ScaleMode::Integer},
+      {"scale aspects", false, ScaleMode::Stretch},
+      {"scale Aspect", false, ScaleMode::Stretch},
+      {" scale aspect", false, ScaleMode::Stretch},
+      {"scale = aspect", false, ScaleMode::Stretch},
+      {"scale 1", false, ScaleMode::Stretch},
+      {"scale", false, ScaleMode::Stretch},
+      {"# scale aspect", false, ScaleMode::Stretch},
+  };
+  for (const Case& c : cases) {
+    ScaleMode mode = ScaleMode::Stretch;
+    EXPECT_EQ(ParseScaleLine(c.line, &mode), c.parsed) << c.line;
+    EXPECT_EQ(mode, c.mode) << c.line;
+  }
+}
+
+// The display keys join the two switches without changing how those read: first match per line, the last
+// readable line wins, defaults when absent.
+TEST_F(ConfigFile, DisplayKeys) {
+  struct Case {
+    const char* text;
+    int32_t console;
+    int32_t desktop;
+    ScaleMode scale;
+  } cases[] = {
+      {"", 0, 0, ScaleMode::Stretch},
+      {"fullscreen_desktop 1\nscale aspect\n", 0, 1, ScaleMode::Aspect},
+      {"scale integer\nscale stretch\nscale bogus\n", 0, 0, ScaleMode::Stretch},
+      {"fullscreen_desktop 1\nfullscreen_desktop x\n", 0, 1, ScaleMode::Stretch},
+      {"  fullscreen_desktop 1\n scale aspect\nfullscreen_desktop=1\n", 0, 0, ScaleMode::Stretch},
+      // A line naming an older key is read for that key only.
+      {"enable_console 1 scale aspect\n", 1, 0, ScaleMode::Stretch},
+      {"enable_console 1\nscale integer\nfullscreen_desktop 0\n", 1, 0, ScaleMode::Integer},
+  };
+  for (const Case& c : cases) {
+    Read(c.text);
+    EXPECT_EQ(g_consoleEnabled, c.console) << c.text;
+    EXPECT_EQ(g_fullscreenDesktop, c.desktop) << c.text;
+    EXPECT_EQ(g_scaleMode, c.scale) << c.text;
+  }
+}
+
 TEST_F(ConfigFile, MissingFileLeavesBothOff) {
-  Read("enable_console 1\n");
+  Read("enable_console 1\nfullscreen_desktop 1\nscale integer\n");
   std::remove(dir_.File("kebzo.ini").c_str());
   ReadConfig();
   EXPECT_EQ(g_consoleEnabled, 0);
   EXPECT_EQ(g_logToFile, 0);
+  EXPECT_EQ(g_fullscreenDesktop, 0);
+  EXPECT_EQ(g_scaleMode, ScaleMode::Stretch);
 }
 
 }  // namespace

@@ -1,18 +1,10 @@
 // The SDL2 backend on a real X server: Xvfb is started on a free display, the program opens its window
 // there and presents the test module's picture (windowed at the server's depth, and full screen at its one
 // mode), and the window's pixels are read back through the X server.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -20,105 +12,17 @@
 
 #include "support/run_host.h"
 
-// Last: Xlib defines macros (None, Status, ...) that clash with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
+// Last: it includes Xlib, whose macros (None, Status, ...) clash with names in the headers above.
+#include "x_screen.h"
 
 namespace kbz::test {
 namespace {
-
-// An Xvfb server of the given screen, on a display number it picks itself.
-class VirtualScreen {
- public:
-  VirtualScreen(int width, int height, int depth) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string fd = std::to_string(fds[1]);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          screen.c_str(), "-nolisten",  "tcp",      nullptr};
-    const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (!started) {
-      pid_ = -1;
-      close(fds[0]);
-      return;
-    }
-    // The server writes its display number and then a line end once it accepts connections. The pipe stays
-    // open while the server runs: a server whose pipe was closed before the line end stops.
-    reader_ = fds[0];
-    std::string text;
-    pollfd p{reader_, POLLIN, 0};
-    char c = 0;
-    while (text.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1 && read(reader_, &c, 1) == 1) text += c;
-    if (text.find('\n') != std::string::npos) display_ = ":" + std::to_string(std::atoi(text.c_str()));
-  }
-  ~VirtualScreen() {
-    if (reader_ >= 0) close(reader_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  int reader_ = -1;
-  std::string display_;
-};
-
-Window FindWindow(Display* x, Window under, const char* title) {
-  char* name = nullptr;
-  if (XFetchName(x, under, &name) != 0 && name != nullptr) {
-    const bool match = std::strcmp(name, title) == 0;
-    XFree(name);
-    if (match) return under;
-  }
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (XQueryTree(x, under, &root, &parent, &children, &count) != 0) {
-    for (unsigned i = 0; i < count && found == 0; ++i) found = FindWindow(x, children[i], title);
-    if (children != nullptr) XFree(children);
-  }
-  return found;
-}
-
-// The channel of an X pixel under a colour mask, widened to 8 bits by bit replication.
-uint32_t Channel(unsigned long pixel, unsigned long mask) {
-  if (mask == 0) return 0;
-  int shift = 0;
-  while (((mask >> shift) & 1) == 0) ++shift;
-  int bits = 0;
-  while (((mask >> (shift + bits)) & 1) != 0) ++bits;
-  const uint32_t value = static_cast<uint32_t>((pixel & mask) >> shift);
-  if (bits >= 8) return value >> (bits - 8);
-  return (value << (8 - bits) | value >> (2 * bits - 8)) & 0xFF;
-}
 
 uint32_t GradientPixel(int x, int y) {
   const uint32_t r = static_cast<uint32_t>(x * 7 + y * 3) & 0xFF;
   const uint32_t g = static_cast<uint32_t>(x * 5 + y * 11) & 0xFF;
   const uint32_t b = static_cast<uint32_t>(x * 13 + y * 2 + 40) & 0xFF;
   return 0xFF000000u | r << 16 | g << 8 | b;
-}
-
-bool WaitForFile(const std::string& path, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 TEST(SdlWindow, PresentsThePictureInACentredWindowOfTheFrameSize) {

@@ -4,6 +4,8 @@
  *   KBZ_VT_REINIT    frame in which to switch to 640x480x32 full screen through ReInitVideo
  *   KBZ_VT_READY     file written once the pattern has been presented a few times
  *   KBZ_VT_DONE      file whose appearance ends the run
+ * Mouse clicks are logged with the frame position the host gives them; with KBZ_VT_CLICK_QUIT set, a middle
+ * click ends the run.
  * The pattern is written straight into the frame buffer's pixels, which the module gets from the bitmap
  * cache as "KBZ_FRAME_BUFFER"; after the re-init it draws an 8 x 8 blue square with FillRect instead. */
 #include <kebzo/kebzo.h>
@@ -77,9 +79,9 @@ static void ReInit(void) {
   int black = fb->pixels != NULL;
   for (int i = 0; black && i < fb->width * fb->height; ++i)
     if (fb->pixels[i] != 0) black = 0;
-  t->Log("vt: reinit ok=%d same=%d fb=%dx%d black=%d bpp=%d left=%d->%d right=%d middle=%d\n", ok,
-         fb == s_frameBuffer, fb->width, fb->height, black, t->settings.bitsPerPixel, before,
-         t->GetKey(KEY_MOUSE_LEFT), t->GetKey(KEY_MOUSE_RIGHT), t->GetKey(KEY_MOUSE_MIDDLE));
+  t->Log("vt: reinit ok=%d same=%d fb=%dx%d black=%d bpp=%d left=%d->%d right=%d middle=%d\n", ok, fb == s_frameBuffer,
+         fb->width, fb->height, black, t->settings.bitsPerPixel, before, t->GetKey(KEY_MOUSE_LEFT),
+         t->GetKey(KEY_MOUSE_RIGHT), t->GetKey(KEY_MOUSE_MIDDLE));
   t->SetBlendMode(1, 0);
   t->SetColor(0.0f, 0.0f, 1.0f, 1.0f);
   t->FillRect(0, 0, 8, 8);
@@ -108,9 +110,16 @@ static void Update(float seconds) {
   if (done != NULL && s_readyWritten && FileExists(done)) s_services->RequestQuit();
 }
 
+static void OnEvent(ModuleEvent event) {
+  if (event.kind == EV_MOUSE_DOWN) {
+    s_services->Log("vt: click %d,%d button %d\n", (int)event.arg1, (int)event.arg2, (int)event.arg3);
+    if (event.arg3 == KEY_MOUSE_MIDDLE && getenv("KBZ_VT_CLICK_QUIT") != NULL) s_services->RequestQuit();
+  }
+}
+
 KBZ_EXPORT ModuleRecord* KP_GetInterface(void) {
-  static ModuleRecord record = {"KEBZO video test", 1.0f, 0, {64, 48, 32, 1, {0, 0, 0}, 44100, 8, 0, 0, {0, 0}},
-                                Init, Shutdown, Update, NULL};
+  static ModuleRecord record = {
+      "KEBZO video test", 1.0f, 0, {64, 48, 32, 1, {0, 0, 0}, 44100, 8, 0, 0, {0, 0}}, Init, Shutdown, Update, OnEvent};
   static int configured;
   if (!configured) {
     configured = 1;

@@ -1,0 +1,135 @@
+// Writing the recording of --record.
+#include "host/input_record.h"
+
+#include <cstdio>
+
+#include "host/convert.h"
+#include "host/window_proc.h"
+#include "platform/headless/input_script.h"
+#include "platform/win32_codes.h"
+
+namespace kbz {
+
+using namespace win32;
+using platform::ScriptEvent;
+using platform::ScriptEventKind;
+
+namespace {
+
+struct Recorder {
+  FILE* file = nullptr;
+  int64_t pass = -1;
+};
+
+Recorder g_record;
+
+void WriteLine(const ScriptEvent& event) {
+  const std::string line = platform::FormatScriptEvent(event);
+  std::fprintf(g_record.file, "%s\n", line.c_str());
+}
+
+// A mouse message's position as the frame pixel the game got, which is where a replay (whose client area
+// equals the frame) puts it. Fractions of a pixel of a scaled window are cut off.
+void SetPosition(intptr_t lParam, ScriptEvent* event) {
+  float fx = 0, fy = 0;
+  FramePosition(lParam, &fx, &fy);
+  const auto coordinate = [](float v) {
+    const int32_t n = TruncateToInt32(v);
+    return n < 0 ? 0 : n > 65535 ? 65535 : n;
+  };
+  event->x = coordinate(fx);
+  event->y = coordinate(fy);
+}
+
+// The script event of a message; false for messages a script does not carry.
+bool EventOf(const platform::Message& m, ScriptEvent* event) {
+  switch (m.id) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (m.wParam > 255) return false;
+      event->kind = m.id == WM_KEYDOWN ? ScriptEventKind::KeyDown : ScriptEventKind::KeyUp;
+      event->code = static_cast<int32_t>(m.wParam);
+      return true;
+    case WM_CHAR:
+      event->kind = ScriptEventKind::Char;
+      event->code = static_cast<int32_t>(m.wParam & 0xFF);
+      return true;
+    case WM_MOUSEMOVE:
+      event->kind = ScriptEventKind::MouseMove;
+      SetPosition(m.lParam, event);
+      return true;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+      const bool down = m.id == WM_LBUTTONDOWN || m.id == WM_RBUTTONDOWN || m.id == WM_MBUTTONDOWN;
+      event->kind = down ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp;
+      event->button = (m.id == WM_LBUTTONDOWN || m.id == WM_LBUTTONUP)   ? platform::MouseButton::Left
+                      : (m.id == WM_RBUTTONDOWN || m.id == WM_RBUTTONUP) ? platform::MouseButton::Right
+                                                                         : platform::MouseButton::Middle;
+      SetPosition(m.lParam, event);
+      return true;
+    }
+    case WM_ACTIVATE:
+      event->kind = LowWord(m.wParam) != WA_INACTIVE && HighWord(m.wParam) == 0 ? ScriptEventKind::Activate
+                                                                                : ScriptEventKind::Deactivate;
+      return true;
+    case WM_SIZE:
+      // A new size is not kept: a replay's client area always equals the frame.
+      event->kind = (m.wParam == SIZE_MINIMIZED || m.wParam == SIZE_MAXHIDE) ? ScriptEventKind::Minimize
+                                                                             : ScriptEventKind::Restore;
+      return true;
+    case WM_CLOSE:
+      event->kind = ScriptEventKind::Close;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool RecordOpen(const std::string& path) {
+  RecordClose();
+  g_record.file = std::fopen(path.c_str(), "w");
+  if (g_record.file == nullptr) return false;
+  g_record.pass = -1;
+  std::fputs(
+      "# kebzo recording: the input of each main-loop pass and its elapsed time (replay with --headless "
+      "--input)\n",
+      g_record.file);
+  return true;
+}
+
+void RecordBeginPass() {
+  if (g_record.file != nullptr) ++g_record.pass;
+}
+
+void RecordMessage(const platform::Message& message) {
+  if (g_record.file == nullptr || g_record.pass < 0 || g_record.pass > 0xFFFFFFFFll) return;
+  ScriptEvent event;
+  event.pass = static_cast<uint32_t>(g_record.pass);
+  if (EventOf(message, &event)) WriteLine(event);
+}
+
+void RecordStep(uint32_t elapsedMs) {
+  if (g_record.file == nullptr || g_record.pass < 0 || g_record.pass > 0xFFFFFFFFll) return;
+  ScriptEvent event;
+  event.pass = static_cast<uint32_t>(g_record.pass);
+  event.kind = ScriptEventKind::Step;
+  event.code = static_cast<int32_t>(elapsedMs < 1                      ? 1
+                                    : elapsedMs > platform::kMaxStepMs ? platform::kMaxStepMs
+                                                                       : elapsedMs);
+  WriteLine(event);
+  // Pass by pass on disk, so that a session that ends in a crash is there up to its last pass.
+  std::fflush(g_record.file);
+}
+
+void RecordClose() {
+  if (g_record.file != nullptr) std::fclose(g_record.file);
+  g_record.file = nullptr;
+}
+
+}  // namespace kbz

@@ -1,0 +1,185 @@
+// Hot reload of the game module.
+#include "host/module_reload.h"
+
+#include <cstring>
+
+#include "host/crash_report.h"
+#include "host/host_state.h"
+#include "host/log.h"
+#include "host/module_loader.h"
+#include "render/render.h"
+#include "video/video.h"
+
+namespace kbz {
+
+namespace {
+
+struct ReloadState {
+  bool watch = false;
+  std::string path;
+  int64_t pass = -1;
+  bool requested = false;
+  platform::FileStamp seen;  // the build running (or last tried)
+  bool changed = false;      // a different file was seen at the last look
+  platform::FileStamp changedTo;
+};
+
+ReloadState g_reload;
+
+void Fail(const char* why) { LogPrintf("<= [FAIL] Prog reload: %s; the running module stays.\n", why); }
+
+// What the old module started and still points into its code: its channels, and a log callback of its own.
+void DropModuleAudio() {
+  if (g_host.audioInterface == nullptr) return;
+  if (g_host.audioEnabled) g_host.audioInterface->ZAXO_StopChannel(-1);
+  g_host.audioInterface->ZAXO_SetLogCallback(g_host.audioEnabled ? AudioLogSink : PrintToStdout);
+}
+
+// The new module's video settings, corrected as at start; the display is rebuilt only when its size or
+// windowed mode differ from the running one (the depth follows the display in any case). The audio output
+// keeps running as it is.
+void ApplySettings(const ModuleSettings& wanted) {
+  ModuleSettings& s = Settings();
+  s.pauseAudioWhenInactive = wanted.pauseAudioWhenInactive;
+  ModuleSettings v = wanted;
+  if (v.windowed == 0 && (v.width <= 0 || v.height <= 0)) {
+    v.width = 640;
+    v.height = 480;
+    v.bitsPerPixel = 32;
+  }
+  if (v.width == s.width && v.height == s.height && (v.windowed != 0) == (s.windowed != 0)) return;
+  s.width = v.width;
+  s.height = v.height;
+  s.bitsPerPixel = v.bitsPerPixel;
+  s.windowed = v.windowed;
+  LogPrintf("> Prog reload: new video settings %dx%d %s\n", s.width, s.height,
+            s.windowed != 0 ? "windowed" : "fullscreen");
+  ReInitVideo();
+}
+
+// Hands the table to the record, applies its settings and calls its Init; false when Init asked to quit.
+bool StartModule(ModuleRecord* record) {
+  g_host.module = record;
+  record->services = g_host.services;
+  if (std::memchr(record->name, 0, sizeof record->name) == nullptr) {
+    static const char kUntitled[] = "Untitled KEBZO Prog";
+    std::memcpy(record->name, kUntitled, sizeof kUntitled);
+  }
+  ApplySettings(record->settings);
+  if (FrameBuffer() != nullptr) SetRenderTarget(FrameBuffer());
+  LogPrintf("> prog version %.2f\n", static_cast<double>(record->version));
+  {
+    ModuleCallScope call(ModuleCall::Init);
+    record->Init();
+  }
+  if (!g_host.quit) return true;
+  g_host.quit = false;
+  return false;
+}
+
+}  // namespace
+
+void ModuleReloadSetup(bool watch, const std::string& modulePath) {
+  g_reload = ReloadState{};
+  g_reload.watch = watch;
+  g_reload.path = modulePath;
+  if (watch) platform::ReadFileStamp(modulePath.c_str(), &g_reload.seen);
+}
+
+bool ModuleWatched() { return g_reload.watch; }
+
+platform::LibraryHandle LoadModuleLibrary(const char* fileName, std::string* reason) {
+  if (!g_reload.watch) return platform::LoadLibrary(fileName, reason);
+  std::string why;
+  platform::LibraryHandle library = platform::LoadLibraryCopy(fileName, &why);
+  if (reason != nullptr) *reason = why;
+  return library;
+}
+
+void ModuleReloadRequest() { g_reload.requested = true; }
+
+void ModuleReloadPass() {
+  ++g_reload.pass;
+  // A module that asked to quit is not replaced in the pass that ends the run.
+  if (g_host.module == nullptr || g_host.quit) return;
+  if (g_reload.requested) {
+    g_reload.requested = false;
+    ReloadModule();
+    return;
+  }
+  if (!g_reload.watch || g_reload.pass % kWatchPasses != 0) return;
+  platform::FileStamp now;
+  if (!platform::ReadFileStamp(g_reload.path.c_str(), &now) || now == g_reload.seen) {
+    // Missing (a build may be replacing it) or unchanged.
+    g_reload.changed = false;
+    return;
+  }
+  // A build may still be writing: reload once the file looks the same at two looks in a row.
+  if (!g_reload.changed || !(now == g_reload.changedTo)) {
+    g_reload.changed = true;
+    g_reload.changedTo = now;
+    return;
+  }
+  g_reload.changed = false;
+  ReloadModule();
+}
+
+bool ReloadModule() {
+  const char* path = g_reload.path.c_str();
+  LogPrintf("=> Prog reload: '%s'\n", path);
+  // This build counts as seen whatever comes of it: a broken one is tried again only once it changes.
+  platform::ReadFileStamp(path, &g_reload.seen);
+  g_reload.changed = false;
+  std::string why;
+  platform::LibraryHandle library = platform::LoadLibraryCopy(path, &why);
+  if (library == nullptr) {
+    const std::string text = "not a library (" + why + ")";
+    Fail(text.c_str());
+    return false;
+  }
+  auto getInterface = reinterpret_cast<KP_GetInterfaceFn>(platform::FindSymbol(library, "KP_GetInterface"));
+  if (getInterface == nullptr) {
+    platform::FreeLibrary(library);
+    Fail("no KP_GetInterface function exported");
+    return false;
+  }
+  ModuleRecord* record = getInterface();
+  if (record == nullptr) {
+    platform::FreeLibrary(library);
+    Fail("KP_GetInterface failed");
+    return false;
+  }
+  if (record->Init == nullptr || record->Shutdown == nullptr || record->Update == nullptr) {
+    platform::FreeLibrary(library);
+    Fail("the record lacks Init, Shutdown or Update");
+    return false;
+  }
+
+  // The new build is usable: the old module ends. Its library stays mapped until the new Init has
+  // succeeded, so that a failed start can fall back to it.
+  ModuleRecord* old = g_host.module;
+  if (old->Shutdown != nullptr) {
+    ModuleCallScope call(ModuleCall::Shutdown);
+    old->Shutdown();
+  }
+  DropModuleAudio();
+  platform::LibraryHandle oldLibrary = SwapModuleLibrary(library);
+  CrashNoteModule(library, path);
+  if (StartModule(record)) {
+    platform::FreeLibrary(oldLibrary);
+    LogPrintf("<= [OK] Prog reload: '%s' running.\n", path);
+    return true;
+  }
+  {
+    ModuleCallScope call(ModuleCall::Shutdown);
+    record->Shutdown();
+  }
+  DropModuleAudio();
+  platform::FreeLibrary(SwapModuleLibrary(oldLibrary));
+  CrashNoteModule(oldLibrary, path);
+  LogPrintf("<= [FAIL] Prog reload: Init asked to quit; the previous module starts again.\n");
+  if (old->Init != nullptr) StartModule(old);
+  return false;
+}
+
+}  // namespace kbz

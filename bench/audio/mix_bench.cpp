@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "platform/sound_mixer.h"
+#include "platform/software_sound_device.h"
+#include "platform/sound_mix.h"
 
 namespace kbz::bench {
 namespace {

@@ -7,7 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/sound_mixer.h"
+#include "platform/software_sound_device.h"
+#include "platform/sound_mix.h"
 
 namespace kbz::platform {
 namespace {

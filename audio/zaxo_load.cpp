@@ -97,15 +97,14 @@ bool LoadOgg(Sample* s, std::FILE* file, int64_t fileBytes, int flags) {
   s->channels = info != nullptr ? info->channels : 0;
   s->rate = info != nullptr ? static_cast<int32_t>(info->rate) : 0;
   s->bits = 16;
-  // The decoded size in a wide type, capped, in whole frames.
+  // The decoded size, capped, in whole frames. The file chooses the length it claims, up to the largest 64-bit
+  // value, so the claim is compared with the cap in frames before anything is multiplied.
   const int64_t total = ov_pcm_total(&vf, -1);
-  int64_t pcm = total > 0 ? total * 2 * (s->channels > 0 ? s->channels : 0) : 0;
   int64_t cap = fileBytes * kMaxDecodedPerFileByte;
   if (cap > kMaxDecodedBytes) cap = kMaxDecodedBytes;
-  if (pcm > cap) {
-    const int64_t frame = 2 * static_cast<int64_t>(s->channels > 0 ? s->channels : 1);
-    pcm = cap / frame * frame;
-  }
+  const int64_t frame = 2 * static_cast<int64_t>(s->channels > 0 ? s->channels : 0);
+  int64_t pcm = 0;
+  if (total > 0 && frame > 0) pcm = total > cap / frame ? cap / frame * frame : total * frame;
   const double perSecond = static_cast<double>(s->rate) * s->channels * 2.0;
   LogMessage(" %d/%d/%d Ogg (%.2fs)", s->rate, 16, s->channels,
              perSecond > 0.0 ? static_cast<double>(pcm) / perSecond : 0.0);

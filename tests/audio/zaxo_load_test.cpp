@@ -2,6 +2,7 @@
 // path rules, the table's limits, and damaged files that must end in a log line and an empty record.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,7 +239,9 @@ TEST_F(ZaxoLoad, OggClaimingMoreThanItHoldsIsSilentAfterItsEndAndCapped) {
   ASSERT_EQ(c->dataBytes, frames * 4);
   EXPECT_EQ(reinterpret_cast<const int16_t*>(c->data)[2 * frames - 1], 0);
   // A huge claim: checked in a wide type and capped by the file's size; never a huge allocation.
-  for (int64_t claim : {int64_t{1} << 40, int64_t{0x7FFFFFFF}, int64_t{0x40000000}}) {
+  // Claims near the largest 64-bit value would overflow the size computed from them.
+  for (int64_t claim :
+       {int64_t{1} << 40, int64_t{0x7FFFFFFF}, int64_t{0x40000000}, INT64_MAX, INT64_MAX - 1000, INT64_MAX / 4 + 1}) {
     for (int flags : {0, LOAD_STREAM}) {
       const std::string path = Path("huge" + std::to_string(claim) + "_" + std::to_string(flags) + ".ogg");
       WriteFile(path, WithLastGranule(ogg, claim));

@@ -49,8 +49,8 @@ class SoftwareSoundBuffer final : public SoundBuffer {
   uint32_t frequency_;
   int32_t volume_ = 0;
   int32_t pan_ = 0;
-  int32_t gainLeft_ = 65536;
-  int32_t gainRight_ = 65536;
+  float gainLeft_ = 1.0f;
+  float gainRight_ = 1.0f;
   uint32_t pos_ = 0;
   uint32_t frac_ = 0;
   bool playing_ = false;

@@ -32,10 +32,10 @@ void MixVector(const SoundMixKernels& kernels, MixVoice* v, int32_t* left, int32
 
 }  // namespace
 
-int32_t SoundGainFromHundredths(int32_t hundredths) {
-  if (hundredths <= kSoundVolumeMin) return 0;
-  if (hundredths >= 0) return 65536;
-  return static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, hundredths / 2000.0)));
+float SoundGainFromHundredths(int32_t hundredths) {
+  if (hundredths <= kSoundVolumeMin) return 0.0f;
+  if (hundredths >= 0) return 1.0f;
+  return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
 }
 
 void MixVoiceInto(MixVoice* voice, int32_t* left, int32_t* right, uint32_t frames, uint32_t outputRate,

@@ -3,10 +3,12 @@
 //
 // The mix, per output frame and buffer: the buffer's position is an integer frame plus a fraction counted in
 // 1/outputRate steps, advanced by exactly frequency/outputRate each frame, so it never drifts. The sample is
-// interpolated linearly between the two neighbouring frames with a 14-bit weight, multiplied by the side's
-// gain (Q16, 65536 = 0 dB), scaled down by 256 and summed in 32 bits; the sum is scaled down by 256 and
-// saturated to 16 bits. A buffer at 0 dB, centre pan and the output rate therefore passes its samples through
-// unchanged. The vector path (AVX2) computes exactly the same numbers as the scalar path.
+// interpolated linearly between the two neighbouring frames with a 14-bit weight and kept whole (32 bits),
+// multiplied by the side's gain as a 32-bit float, rounded to the nearest 1/256 of a 16-bit step and summed in
+// 32 bits; the sum is rounded to the nearest step once, at the end, and saturated to 16 bits. One voice's
+// output is therefore within 0.51 of a step of the exact product, with no bias, and a buffer at 0 dB, centre
+// pan and the output rate passes its samples through unchanged. The vector path (AVX2) computes exactly the
+// same numbers as the scalar path (the same float operations, rounded to nearest, ties to even).
 #pragma once
 
 #include <cstdint>
@@ -23,8 +25,8 @@ void ForceSoundMixLevel(SoundMixLevel level);
 SoundMixLevel SoundMixLevelInUse();
 bool SoundMixLevelAvailable(SoundMixLevel level);
 
-// Q16 gain of an attenuation in hundredths of a decibel: 65536 at 0, 0 at -10000 and below.
-int32_t SoundGainFromHundredths(int32_t hundredths);
+// Linear gain of an attenuation in hundredths of a decibel: 1 at 0, 0 at -10000 and below.
+float SoundGainFromHundredths(int32_t hundredths);
 
 // One playing buffer as the mixing routines see it.
 struct MixVoice {
@@ -35,8 +37,8 @@ struct MixVoice {
   uint32_t frac = 0;      // fraction of a frame in 1/outputRate steps, below outputRate
   uint32_t stepInt = 0;   // frequency / outputRate
   uint32_t stepFrac = 0;  // frequency % outputRate
-  int32_t gainLeft = 0;   // Q16
-  int32_t gainRight = 0;
+  float gainLeft = 0.0f;  // linear, 1 = 0 dB
+  float gainRight = 0.0f;
   bool looping = false;
   bool playing = false;  // cleared when a voice that does not loop reaches its end
 };

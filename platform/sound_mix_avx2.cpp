@@ -10,11 +10,14 @@ namespace kbz::platform {
 
 namespace {
 
+// Interpolated values times a scaled gain, rounded to the nearest unit of the sums (ties to even).
+inline __m256i Scale(__m256 value, __m256 gain) { return _mm256_cvtps_epi32(_mm256_mul_ps(value, gain)); }
+
 uint32_t MixBlocks(MixVoice* v, int32_t* left, int32_t* right, uint32_t frames, uint32_t outputRate) {
   const uint32_t count = v->frames;
   if (frames < 8 || v->pos + 24 > count) return 0;
-  const __m256i gl = _mm256_set1_epi32(v->gainLeft);
-  const __m256i gr = _mm256_set1_epi32(v->gainRight);
+  const __m256 gl = _mm256_set1_ps(v->gainLeft * kGainToSum);
+  const __m256 gr = _mm256_set1_ps(v->gainRight * kGainToSum);
   uint32_t n = 0;
 
   if (v->stepInt == 1 && v->stepFrac == 0 && v->frac == 0) {
@@ -23,8 +26,9 @@ uint32_t MixBlocks(MixVoice* v, int32_t* left, int32_t* right, uint32_t frames, 
     if (v->channels == 1) {
       for (; n + 8 <= frames && pos + 8 < count; n += 8, pos += 8) {
         const __m256i s = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v->data + pos)));
-        const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(s, gl), 8);
-        const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(s, gr), 8);
+        const __m256 value = _mm256_cvtepi32_ps(_mm256_slli_epi32(s, 14));
+        const __m256i l = Scale(value, gl);
+        const __m256i r = Scale(value, gr);
         __m256i* pl = reinterpret_cast<__m256i*>(left + n);
         __m256i* pr = reinterpret_cast<__m256i*>(right + n);
         _mm256_storeu_si256(pl, _mm256_add_epi32(_mm256_loadu_si256(pl), l));
@@ -33,10 +37,11 @@ uint32_t MixBlocks(MixVoice* v, int32_t* left, int32_t* right, uint32_t frames, 
     } else {
       for (; n + 8 <= frames && pos + 8 < count; n += 8, pos += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v->data + 2 * pos));
-        const __m256i sl = _mm256_srai_epi32(_mm256_slli_epi32(s, 16), 16);
-        const __m256i sr = _mm256_srai_epi32(s, 16);
-        const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(sl, gl), 8);
-        const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(sr, gr), 8);
+        // Each side times 2^14, the interpolated value at weight 0.
+        const __m256i sl = _mm256_srai_epi32(_mm256_slli_epi32(s, 16), 2);
+        const __m256i sr = _mm256_slli_epi32(_mm256_srai_epi32(s, 16), 14);
+        const __m256i l = Scale(_mm256_cvtepi32_ps(sl), gl);
+        const __m256i r = Scale(_mm256_cvtepi32_ps(sr), gr);
         __m256i* pl = reinterpret_cast<__m256i*>(left + n);
         __m256i* pr = reinterpret_cast<__m256i*>(right + n);
         _mm256_storeu_si256(pl, _mm256_add_epi32(_mm256_loadu_si256(pl), l));
@@ -76,9 +81,9 @@ uint32_t MixBlocks(MixVoice* v, int32_t* left, int32_t* right, uint32_t frames, 
           _mm256_blendv_ps(_mm256_castsi256_ps(pa), _mm256_castsi256_ps(pb), _mm256_castsi256_ps(odd)));
       const __m256i w = _mm256_mulhi_epu16(F, factor);
       const __m256i wp = _mm256_or_si256(_mm256_sub_epi32(one, w), _mm256_slli_epi32(w, 16));
-      const __m256i value = _mm256_srai_epi32(_mm256_madd_epi16(pair, wp), 14);
-      const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(value, gl), 8);
-      const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(value, gr), 8);
+      const __m256 value = _mm256_cvtepi32_ps(_mm256_madd_epi16(pair, wp));
+      const __m256i l = Scale(value, gl);
+      const __m256i r = Scale(value, gr);
       __m256i* pl = reinterpret_cast<__m256i*>(left + n);
       __m256i* pr = reinterpret_cast<__m256i*>(right + n);
       _mm256_storeu_si256(pl, _mm256_add_epi32(_mm256_loadu_si256(pl), l));
@@ -116,12 +121,12 @@ uint32_t MixBlocks(MixVoice* v, int32_t* left, int32_t* right, uint32_t frames, 
       const __m256i wp = _mm256_or_si256(_mm256_sub_epi32(one, w), _mm256_slli_epi32(w, 16));
       const __m256i wa = _mm256_permutevar8x32_epi32(wp, lowPairs);
       const __m256i wb = _mm256_permutevar8x32_epi32(wp, highPairs);
-      const __m256i ma = _mm256_permutevar8x32_epi32(_mm256_srai_epi32(_mm256_madd_epi16(qa, wa), 14), planar);
-      const __m256i mb = _mm256_permutevar8x32_epi32(_mm256_srai_epi32(_mm256_madd_epi16(qb, wb), 14), planar);
+      const __m256i ma = _mm256_permutevar8x32_epi32(_mm256_madd_epi16(qa, wa), planar);
+      const __m256i mb = _mm256_permutevar8x32_epi32(_mm256_madd_epi16(qb, wb), planar);
       const __m256i lv = _mm256_permute2x128_si256(ma, mb, 0x20);
       const __m256i rv = _mm256_permute2x128_si256(ma, mb, 0x31);
-      const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(lv, gl), 8);
-      const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(rv, gr), 8);
+      const __m256i l = Scale(_mm256_cvtepi32_ps(lv), gl);
+      const __m256i r = Scale(_mm256_cvtepi32_ps(rv), gr);
       __m256i* pl = reinterpret_cast<__m256i*>(left + n);
       __m256i* pr = reinterpret_cast<__m256i*>(right + n);
       _mm256_storeu_si256(pl, _mm256_add_epi32(_mm256_loadu_si256(pl), l));
@@ -141,8 +146,11 @@ uint32_t MixBlocks(MixVoice* v, int32_t* left, int32_t* right, uint32_t frames, 
 uint32_t Resolve(const int32_t* left, const int32_t* right, int16_t* out, uint32_t frames) {
   uint32_t n = 0;
   for (; n + 8 <= frames; n += 8) {
-    const __m256i l = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + n)), 8);
-    const __m256i r = _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + n)), 8);
+    const __m256i half = _mm256_set1_epi32(128);  // rounds to the nearest step
+    const __m256i l =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + n)), half), 8);
+    const __m256i r =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + n)), half), 8);
     const __m256i lo = _mm256_unpacklo_epi32(l, r);
     const __m256i hi = _mm256_unpackhi_epi32(l, r);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * n), _mm256_packs_epi32(lo, hi));

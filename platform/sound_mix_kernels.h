@@ -34,6 +34,10 @@ namespace {
 
 inline constexpr int32_t kWeightOne = 16384;  // interpolation weights are 14-bit
 
+// The factor that takes a gain to the sums' units: an interpolated value (the sample x 2^14) times the gain,
+// in 1/256 of a 16-bit step. A power of two, so the scaled gain is exact.
+inline constexpr float kGainToSum = 256.0f / kWeightOne;
+
 // The factor that turns a fraction (in 1/outputRate steps) into a 14-bit weight: w = frac * factor >> 16.
 inline uint32_t WeightFactor(uint32_t outputRate) { return (1u << 30) / outputRate; }
 

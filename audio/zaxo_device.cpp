@@ -120,21 +120,26 @@ platform::SoundBuffer* CreateChannelBuffer(int32_t channels) {
 }
 
 bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
-  g_mixer.outputRate = rate;
-  g_mixer.masterVolume = 1.0f;
-  g_mixer.activeFlag = false;
-  g_mixer.playingCount = 0;
-  const int64_t bytes = static_cast<int64_t>(rate) * 4;
-  g_mixer.channelBufferBytes = bytes < 0 ? 0 : (bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes));
   LogMessage("ZAXO_InitAudio ()\n");
   // The table has 64 records and the four stereo records are counted back from the count: keep it in range.
   int32_t count = channelCount;
   if (count < kMinChannels) count = kMinChannels;
   if (count > kMaxChannels) count = kMaxChannels;
   if (count != channelCount) LogMessage("ZAXO channel count %d out of range, using %d\n", channelCount, count);
-  g_mixer.channelCount = count;
 
+  // A running feeding thread reads the mixer's state: it is stopped (by the shutdown) before anything shared
+  // is written.
   ZAXO_ShutdownAudio();
+  {
+    MixerGuard guard(MixerLock());
+    g_mixer.outputRate = rate;
+    g_mixer.masterVolume = 1.0f;
+    g_mixer.activeFlag = false;
+    g_mixer.playingCount = 0;
+    const int64_t bytes = static_cast<int64_t>(rate) * 4;
+    g_mixer.channelBufferBytes = bytes < 0 ? 0 : (bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes));
+    g_mixer.channelCount = count;
+  }
   g_mixer.stopFeeding.store(false);
 
   platform::SoundDevice* device = platform::HasCurrent() ? platform::Current().soundDevice() : nullptr;

@@ -1,5 +1,19 @@
 // The mixer's inner state and routines, shared by its files (and read by its tests): the Sample and Channel
 // tables, the mixer-wide state and lock, the message function, and the fill routines of the refill.
+//
+// Threads and locks. Two threads use the mixer: the caller's thread (the host's main thread, which also runs
+// the game module and calls every ZAXO_ operation) and the feeding thread (ZAXO_Update every 52 ms, started by
+// ZAXO_InitAudio, ended by ZAXO_ShutdownAudio).
+// - MixerLock() (re-entrant) guards every call on a channel buffer and on keepAliveBuffer, opening and closing
+//   stream decoders, every Channel field, the counts playingCount and idCounter, masterVolume, the sample data
+//   a refill reads, and the writes of outputRate, channelBufferBytes and channelCount.
+// - outputRate, channelBufferBytes and channelCount are written only while no feeding thread runs (ZAXO_InitAudio
+//   stops it, through ZAXO_ShutdownAudio, before writing them), so the feeding thread may read them without the
+//   lock. The caller's thread alone touches activeFlag, feedingThread, device and the sample table's names.
+// - stopFeeding, feedingRunning, updateBusy (one update pass at a time) and logCallback are atomics.
+// - Order: MixerLock first, then the sound device's own lock (taken inside each buffer call; the device never
+//   calls back into the mixer), then the log's lock (LogMessage may be called with MixerLock held). Never wait
+//   for the feeding thread while holding MixerLock: its pass may need the lock to finish.
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,9 @@
-// Sample loading: WAV files with the 44-byte header and Ogg Vorbis files, decoded whole or kept for streaming,
-// into the records of the sample table.
+// Sample loading: WAV files (PCM and float data found by walking their chunks, made 16-bit) and Ogg Vorbis files,
+// decoded whole or kept for streaming, into the records of the sample table.
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,9 @@ uint32_t U32(const uint8_t* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32Bytes3(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+}
 
 char* CopyPath(const char* path) {
   if (path == nullptr) return nullptr;
@@ -57,31 +62,135 @@ bool RejectFormat(Sample* s) {
   return false;
 }
 
+// A WAV file is a RIFF file: a 12-byte header, then chunks of an 8-byte header (four-letter tag, little-endian
+// size) and a body, padded to an even length. Only "fmt " and "data" matter; every other chunk (LIST, fact, cue
+// and the like, which editors write) is skipped.
+constexpr uint16_t kWavPcm = 1;
+constexpr uint16_t kWavFloat = 3;
+constexpr uint16_t kWavExtensible = 0xFFFE;
+// The sub-format of an extensible format chunk: the format code, then the fixed tail of the identifier.
+constexpr uint8_t kWavSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr size_t kWavFormatBytes = 40;  // the longest format chunk read: the extensible one
+
+struct WavChunks {
+  uint8_t format[kWavFormatBytes] = {};
+  uint32_t formatBytes = 0;  // size of the format chunk; 0 when none was found
+  int64_t dataAt = -1;       // file offset of the sample data; -1 when none was found
+  uint32_t dataBytes = 0;
+};
+
+// Walks the chunks after the RIFF header until both the format and the data are found. False when the file
+// ends first, or a chunk claims more bytes than the file holds.
+bool FindWavChunks(std::FILE* file, int64_t fileBytes, WavChunks* chunks) {
+  int64_t at = 12;
+  while (chunks->formatBytes == 0 || chunks->dataAt < 0) {
+    uint8_t header[8];
+    if (at > fileBytes - 8 || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+        std::fread(header, 1, sizeof header, file) != sizeof header)
+      return false;
+    const uint32_t size = U32(header + 4);
+    const int64_t body = at + 8;
+    if (size > fileBytes - body) return false;
+    if (std::memcmp(header, "fmt ", 4) == 0 && chunks->formatBytes == 0) {
+      if (size < 16) return false;
+      const size_t want = size < kWavFormatBytes ? size : kWavFormatBytes;
+      if (std::fread(chunks->format, 1, want, file) != want) return false;
+      chunks->formatBytes = size;
+    } else if (std::memcmp(header, "data", 4) == 0 && chunks->dataAt < 0) {
+      chunks->dataAt = body;
+      chunks->dataBytes = size;
+    }
+    at = body + size + (size & 1);
+  }
+  return true;
+}
+
+// Logs why a format is refused, after the refusal itself.
+bool RejectWavFormat(Sample* s, const char* format, unsigned value) {
+  RejectFormat(s);
+  LogMessage(format, value);
+  return false;
+}
+
+// Sample data as 16-bit PCM: 8-bit unsigned, 24- and 32-bit signed integers and 32-bit floats, converted by
+// rounding to nearest; floats beyond -1..1 are clipped, and a float that is not a number is silence.
+int16_t WavSample(const uint8_t* p, uint32_t bytes, bool isFloat) {
+  switch (bytes) {
+    case 1:
+      return static_cast<int16_t>((p[0] - 128) * 256);
+    case 3: {
+      const int32_t v = static_cast<int32_t>(U32Bytes3(p) << 8) >> 8;
+      return static_cast<int16_t>(std::min<int32_t>((v + 128) >> 8, INT16_MAX));
+    }
+    default: {
+      const uint32_t bits = U32(p);
+      if (!isFloat) {
+        const int64_t v = static_cast<int32_t>(bits);
+        return static_cast<int16_t>(std::min<int64_t>((v + 32768) >> 16, INT16_MAX));
+      }
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      if (std::isnan(f)) return 0;
+      const double x = std::nearbyint(static_cast<double>(f) * 32768.0);
+      return static_cast<int16_t>(x < INT16_MIN ? INT16_MIN : (x > INT16_MAX ? INT16_MAX : x));
+    }
+  }
+}
+
 bool LoadWav(Sample* s, std::FILE* file, int64_t fileBytes) {
   s->type = SAMPLE_PCM;
-  uint8_t header[44];
-  if (fileBytes < 44 || std::fread(header, 1, sizeof header, file) != sizeof header) return RejectFormat(s);
-  if (U32(header + 16) != 16) return RejectFormat(s);
-  const uint32_t channels = U16(header + 22);
-  const uint32_t byteRate = U32(header + 28);
-  const uint32_t bits = U16(header + 34);
-  const int32_t dataBytes = static_cast<int32_t>(U32(header + 40));
-  // The rate is derived by dividing by both; a data size beyond what the file holds is never allocated.
-  if (channels == 0 || channels > 2 || bits < 8) return RejectFormat(s);
-  if (dataBytes < 0 || dataBytes > fileBytes - 44) return RejectFormat(s);
-  const uint32_t rate = byteRate / (bits / 8) / channels;
-  if (rate > static_cast<uint32_t>(INT32_MAX)) return RejectFormat(s);
+  WavChunks chunks;
+  if (fileBytes < 12 || !FindWavChunks(file, fileBytes, &chunks)) return RejectFormat(s);
+  const uint8_t* f = chunks.format;
+  uint32_t tag = U16(f);
+  const uint32_t channels = U16(f + 2);
+  const uint32_t byteRate = U32(f + 8);
+  const uint32_t bits = U16(f + 14);
+  if (tag == kWavExtensible) {
+    // The format code is the first two bytes of the sub-format identifier.
+    if (chunks.formatBytes < kWavFormatBytes || std::memcmp(f + 26, kWavSubFormatTail, 14) != 0)
+      return RejectWavFormat(s, " (format %u without its sub-format)", tag);
+    tag = U16(f + 24);
+  }
+  if (tag != kWavPcm && tag != kWavFloat) return RejectWavFormat(s, " (format %u)", tag);
+  if (channels == 0 || channels > 2) return RejectWavFormat(s, " (%u channels)", channels);
+  if (tag == kWavFloat ? bits != 32 : (bits < 8 || bits > 32 || bits % 8 != 0))
+    return RejectWavFormat(s, tag == kWavFloat ? " (%u-bit float)" : " (%u-bit samples)", bits);
+  const uint32_t sampleBytes = bits / 8;
+  const uint32_t rate = byteRate / sampleBytes / channels;
+  if (rate == 0 || rate > static_cast<uint32_t>(INT32_MAX)) return RejectWavFormat(s, " (rate %u)", rate);
+  // 16-bit data is kept as the file holds it; anything else becomes 16-bit, whole samples only.
+  const uint32_t samples = chunks.dataBytes / sampleBytes;
+  const uint64_t pcmBytes = bits == 16 ? chunks.dataBytes : uint64_t{samples} * 2;
+  if (pcmBytes > static_cast<uint64_t>(INT32_MAX)) return RejectFormat(s);
   s->channels = static_cast<int32_t>(channels);
-  s->bits = static_cast<int32_t>(bits);
+  s->bits = 16;
   s->rate = static_cast<int32_t>(rate);
-  s->dataBytes = dataBytes;
+  s->dataBytes = static_cast<int32_t>(pcmBytes);
   const double perSecond = static_cast<double>(rate) * channels * bits / 8.0;
-  LogMessage(" %d/%d/%d WAV (%.2fs)", s->rate, s->bits, s->channels, perSecond > 0.0 ? dataBytes / perSecond : 0.0);
-  if (dataBytes == 0) return true;
-  s->data = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(dataBytes), 1));
+  LogMessage(" %d/%u/%d WAV (%.2fs)", s->rate, bits, s->channels, perSecond > 0.0 ? chunks.dataBytes / perSecond : 0.0);
+  if (s->dataBytes == 0) return true;
+  s->data = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(s->dataBytes), 1));
   if (s->data == nullptr) return RejectFormat(s);
-  const size_t got = std::fread(s->data, 1, static_cast<size_t>(dataBytes), file);
-  (void)got;  // a file that shrank meanwhile leaves zeros
+  if (std::fseek(file, static_cast<long>(chunks.dataAt), SEEK_SET) != 0) return true;  // left silent
+  if (bits == 16) {
+    const size_t got = std::fread(s->data, 1, static_cast<size_t>(s->dataBytes), file);
+    (void)got;  // a file that shrank meanwhile leaves zeros
+    return true;
+  }
+  // Converted a block at a time; the block holds whole samples of every width.
+  uint8_t block[3 * 4 * 1024];
+  const bool isFloat = tag == kWavFloat;
+  int16_t* out = reinterpret_cast<int16_t*>(s->data);
+  uint32_t left = samples;
+  while (left > 0) {
+    const uint32_t want = left < sizeof block / sampleBytes ? left : static_cast<uint32_t>(sizeof block / sampleBytes);
+    const size_t got = std::fread(block, sampleBytes, want, file);
+    for (size_t i = 0; i < got; ++i) *out++ = WavSample(block + i * sampleBytes, sampleBytes, isFloat);
+    if (got < want) break;  // a file that shrank meanwhile leaves zeros
+    left -= want;
+  }
   return true;
 }
 
@@ -97,15 +206,14 @@ bool LoadOgg(Sample* s, std::FILE* file, int64_t fileBytes, int flags) {
   s->channels = info != nullptr ? info->channels : 0;
   s->rate = info != nullptr ? static_cast<int32_t>(info->rate) : 0;
   s->bits = 16;
-  // The decoded size in a wide type, capped, in whole frames.
+  // The decoded size, capped, in whole frames. The file chooses the length it claims, up to the largest 64-bit
+  // value, so the claim is compared with the cap in frames before anything is multiplied.
   const int64_t total = ov_pcm_total(&vf, -1);
-  int64_t pcm = total > 0 ? total * 2 * (s->channels > 0 ? s->channels : 0) : 0;
   int64_t cap = fileBytes * kMaxDecodedPerFileByte;
   if (cap > kMaxDecodedBytes) cap = kMaxDecodedBytes;
-  if (pcm > cap) {
-    const int64_t frame = 2 * static_cast<int64_t>(s->channels > 0 ? s->channels : 1);
-    pcm = cap / frame * frame;
-  }
+  const int64_t frame = 2 * static_cast<int64_t>(s->channels > 0 ? s->channels : 0);
+  int64_t pcm = 0;
+  if (total > 0 && frame > 0) pcm = total > cap / frame ? cap / frame * frame : total * frame;
   const double perSecond = static_cast<double>(s->rate) * s->channels * 2.0;
   LogMessage(" %d/%d/%d Ogg (%.2fs)", s->rate, 16, s->channels,
              perSecond > 0.0 ? static_cast<double>(pcm) / perSecond : 0.0);

@@ -106,7 +106,9 @@ int64_t TellChannelStream(Channel* channel) {
   MixerGuard guard(MixerLock());
   if (channel->decoder == nullptr) return -1;
   const int64_t frame = ov_pcm_tell(channel->decoder);
-  return frame < 0 ? -1 : frame * 2 * StreamChannels(channel);
+  // The position comes from the file's granule positions, which may lie near the largest 64-bit value.
+  const int64_t bytesPerFrame = 2 * static_cast<int64_t>(StreamChannels(channel));
+  return frame < 0 || frame > INT64_MAX / bytesPerFrame ? -1 : frame * bytesPerFrame;
 }
 
 int32_t FillStream(int32_t n, Channel* channel, uint8_t* destination) {

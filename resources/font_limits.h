@@ -6,8 +6,9 @@
 
 namespace kbz {
 
-// Widest and tallest glyph a font may have (binary glyphs, text-font cells and font image height). Larger
-// sizes make the whole font bad rather than allocating for them.
+// Widest and tallest glyph of a text font (its cells and the font image's height). Larger sizes make the whole
+// font bad rather than allocating for them. Binary glyphs have no such cap: a glyph without pixels allocates
+// nothing, and the pixels of the others must be in the file.
 inline constexpr int32_t kMaxGlyphSide = 1024;
 // Longest description string of a binary font file, its zero byte not counted.
 inline constexpr size_t kMaxFontDescription = 511;

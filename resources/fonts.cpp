@@ -1,5 +1,6 @@
 // Fonts: the CacheFont service and the two loaders, binary font files and text descriptions over an image.
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,30 +103,28 @@ BinaryResult ReadGlyph(FontFile& file, int version, Glyph* glyph) {
   if (!file.ReadI16(&offsetY)) return BinaryResult::kTruncated;
   if (version == 2 && !file.ReadI16(&offsetX)) return BinaryResult::kTruncated;
   if (!file.ReadI16(&storedAdvance) || !file.ReadU16(&width) || !file.ReadU16(&height)) return BinaryResult::kTruncated;
-  if (width > kMaxGlyphSide || height > kMaxGlyphSide) return BinaryResult::kBadGlyph;
   glyph->offsetY = offsetY;
   glyph->offsetX = offsetX;
-  glyph->advance = static_cast<int16_t>(width + 1);
+  glyph->advance = static_cast<int16_t>(width + 1);  // wraps as a 16-bit value for the widest glyphs
   glyph->bitmap.width = width;
   glyph->bitmap.height = height;
+  // A glyph without pixels allocates nothing, whatever its sides. One with pixels is bounded by the bytes the
+  // file still holds (checked before allocating) and by what the address space can hold.
   if (width == 0 || height == 0) return BinaryResult::kOk;
-  const size_t count = static_cast<size_t>(width) * height;
-  if (count * 4 > static_cast<unsigned long>(file.Remaining())) return BinaryResult::kTruncated;
-  auto* pixels = static_cast<uint32_t*>(std::malloc(count * 4));
+  const uint64_t bytes = uint64_t{width} * height * 4;
+  if (bytes > static_cast<uint64_t>(file.Remaining())) return BinaryResult::kTruncated;
+  if (bytes > SIZE_MAX) return BinaryResult::kBadGlyph;
+  auto* pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(bytes)));
   if (pixels == nullptr) return BinaryResult::kBadGlyph;
   glyph->bitmap.pixels = pixels;
   glyph->bitmap.hasAlpha = 1;
-  // Stored as bytes B, G, R, A: the pixel value 0xAARRGGBB read little-endian.
-  uint8_t row[kMaxGlyphSide * 4];
-  for (uint32_t y = 0; y < height; ++y) {
-    if (!file.Read(row, static_cast<size_t>(width) * 4)) return BinaryResult::kTruncated;
-    uint32_t* out = pixels + static_cast<size_t>(y) * width;
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* p = row + x * 4;
-      out[x] = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-               static_cast<uint32_t>(p[3]) << 24;
-    }
-  }
+  // Stored as bytes B, G, R, A: the pixel value 0xAARRGGBB read little-endian, converted where it was read.
+  if (!file.Read(pixels, static_cast<size_t>(bytes))) return BinaryResult::kTruncated;
+  auto* p = reinterpret_cast<uint8_t*>(pixels);
+  const size_t count = static_cast<size_t>(bytes / 4);
+  for (size_t i = 0; i < count; ++i, p += 4)
+    pixels[i] = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+                static_cast<uint32_t>(p[3]) << 24;
   return BinaryResult::kOk;
 }
 

@@ -6,7 +6,9 @@
 #include <AL/alext.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,7 +16,8 @@
 
 #include "bench/common/bench_report.h"
 #include "bench_util.h"
-#include "platform/sound_mixer.h"
+#include "platform/software_sound_device.h"
+#include "platform/sound_mix.h"
 
 namespace kbz::bench {
 namespace {
@@ -219,6 +222,61 @@ void Compare(int groups) {
       a.median / s.median, Verdict(a.fastest / o.fastest, 4.0));
 }
 
+// The error of the device's output against the exact product x * 10^(dB/20) for one mono voice at the output
+// rate: every attenuation from -0.01 dB to -60 dB in steps of 0.13 dB, each with a pan of 0 and of 3.7 dB, over
+// 8192 frames of full-range noise (the extremes included). Prints the largest error and the mean (the bias), in
+// 16-bit steps (LSB), for each level.
+void ReportError() {
+  constexpr uint32_t kFrames = 8192;
+  std::vector<int16_t> noise(kFrames);
+  uint32_t state = 2024;
+  for (int16_t& s : noise) {
+    state = state * 1664525u + 1013904223u;
+    s = static_cast<int16_t>(state >> 16);
+  }
+  noise[0] = INT16_MIN;
+  noise[1] = INT16_MAX;
+  for (platform::SoundMixLevel level : {platform::SoundMixLevel::Scalar, platform::SoundMixLevel::Avx2}) {
+    if (!platform::SoundMixLevelAvailable(level)) continue;
+    platform::ForceSoundMixLevel(level);
+    double worst = 0.0;
+    double sum = 0.0;
+    long count = 0;
+    for (int volume = -1; volume >= -6000; volume -= 13) {
+      for (int pan : {0, 370}) {
+        BenchDevice device;
+        device.Open();
+        device.SetCooperativeLevel();
+        device.SetOutputFormat(kOutputRate);
+        platform::SoundBuffer* b = nullptr;
+        device.CreateBuffer({1, kOutputRate, kFrames * 2}, &b);
+        uint8_t* data = nullptr;
+        uint32_t bytes = 0;
+        b->Lock(&data, &bytes);
+        std::memcpy(data, noise.data(), bytes);
+        b->Unlock(data, bytes);
+        b->SetVolume(volume);
+        b->SetPan(pan);
+        b->Play(false);
+        std::vector<int16_t> out(2 * kFrames);
+        device.Render(out.data(), kFrames);
+        const double gains[2] = {std::pow(10.0, (volume - pan) / 2000.0), std::pow(10.0, volume / 2000.0)};
+        for (uint32_t n = 0; n < kFrames; ++n) {
+          for (int side = 0; side < 2; ++side) {
+            const double e = out[2 * n + side] - noise[n] * gains[side];
+            worst = std::max(worst, std::fabs(e));
+            sum += e;
+            ++count;
+          }
+        }
+      }
+    }
+    std::printf("single voice at the output rate, %s path: largest error %.3f LSB, mean error %+.3f LSB\n",
+                level == platform::SoundMixLevel::Avx2 ? "avx2" : "scalar", worst, sum / static_cast<double>(count));
+  }
+  platform::ForceSoundMixLevel(platform::SoundMixLevel::Auto);
+}
+
 void BM_DeviceMix(benchmark::State& state) {
   platform::ForceSoundMixLevel(state.range(1) != 0 ? platform::SoundMixLevel::Scalar : platform::SoundMixLevel::Auto);
   OursMixer mixer(Workload(static_cast<int>(state.range(0))));
@@ -252,6 +310,7 @@ int main(int argc, char** argv) {
               kbz::platform::SoundMixLevelInUse() == kbz::platform::SoundMixLevel::Avx2 ? "avx2" : "scalar");
   kbz::bench::Compare(1);
   kbz::bench::Compare(2);
+  kbz::bench::ReportError();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -152,7 +152,62 @@ Bytes Wav(uint32_t formatSize, int channels, uint32_t rate, int bits, int32_t da
   return b;
 }
 
+// A WAV file chunk by chunk: a chunk with its header and, after an odd size, its pad byte.
+Bytes WavChunk(const char* tag, const Bytes& body) {
+  Bytes b = tag;
+  U32(&b, static_cast<uint32_t>(body.size()));
+  b += body;
+  if (body.size() % 2 != 0) b.push_back('\0');
+  return b;
+}
+
+// A format chunk's body: format code, channels, rate, bits; extensible (40 bytes, the code in the sub-format)
+// when asked.
+Bytes WavFormat(uint32_t format, int channels, uint32_t rate, int bits, bool extensible) {
+  Bytes b;
+  U16(&b, extensible ? 0xFFFE : format);
+  U16(&b, static_cast<uint32_t>(channels));
+  U32(&b, rate);
+  U32(&b, rate * static_cast<uint32_t>(channels * bits / 8));
+  U16(&b, static_cast<uint32_t>(channels * bits / 8));
+  U16(&b, static_cast<uint32_t>(bits));
+  if (extensible) {
+    U16(&b, 22);
+    U16(&b, static_cast<uint32_t>(bits));
+    U32(&b, channels == 1 ? 4 : 3);
+    U16(&b, format);
+    b += Bytes("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  }
+  return b;
+}
+
+Bytes WavRiff(const Bytes& chunks) {
+  Bytes b = "RIFF";
+  U32(&b, 4 + static_cast<uint32_t>(chunks.size()));
+  return b + "WAVE" + chunks;
+}
+
+Bytes Pattern(size_t bytes) {
+  Bytes b;
+  for (size_t i = 0; i < bytes; ++i) b.push_back(static_cast<char>((i * 37) & 0xFF));
+  return b;
+}
+
 void WavSeeds() {
+  const Bytes list = WavChunk("LIST", "INFOISFT\x05\x00\x00\x00tool\x00");
+  Put("wav", "list-before-data",
+      WavRiff(WavChunk("fmt ", WavFormat(1, 2, 22050, 16, false)) + list + WavChunk("data", Pattern(64))));
+  Put("wav", "odd-chunk-fact",
+      WavRiff(WavChunk("fmt ", WavFormat(1, 1, 8000, 16, false)) + WavChunk("junk", "abc") +
+              WavChunk("fact", "\x20\x00\x00\x00") + WavChunk("data", Pattern(64))));
+  Put("wav", "extensible-24",
+      WavRiff(WavChunk("fmt ", WavFormat(1, 2, 48000, 24, true)) + WavChunk("data", Pattern(96))));
+  Put("wav", "float-32", WavRiff(WavChunk("fmt ", WavFormat(3, 1, 44100, 32, false)) + WavChunk("data", Pattern(64))));
+  Put("wav", "extensible-float",
+      WavRiff(WavChunk("fmt ", WavFormat(3, 2, 44100, 32, true)) + WavChunk("data", Pattern(64))));
+  Put("wav", "int-32", WavRiff(WavChunk("fmt ", WavFormat(1, 1, 22050, 32, false)) + WavChunk("data", Pattern(40))));
+  Put("wav", "three-channels",
+      WavRiff(WavChunk("fmt ", WavFormat(1, 3, 22050, 16, false)) + WavChunk("data", Pattern(48))));
   Put("wav", "stereo-16", Wav(16, 2, 44100, 16, 400, 400));
   Put("wav", "mono-16", Wav(16, 1, 22050, 16, 64, 64));
   Put("wav", "mono-8", Wav(16, 1, 11025, 8, 32, 32));

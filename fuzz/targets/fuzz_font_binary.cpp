@@ -1,4 +1,5 @@
 // Fuzz target: a binary font file (".kft") loaded through the font cache, then flushed.
+#include <cstdint>
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
@@ -21,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool empty = font->description == nullptr && font->pixelSize == 0 && font->lineHeight == 0;
   for (const Glyph& g : font->glyphs) {
     kbz::fuzz::TouchBitmap(g.bitmap);
-    FUZZ_CHECK(g.bitmap.width <= kbz::kMaxGlyphSide && g.bitmap.height <= kbz::kMaxGlyphSide);
     FUZZ_CHECK((g.bitmap.pixels != nullptr) == (g.bitmap.width > 0 && g.bitmap.height > 0));
+    // Any side fits a glyph without pixels; pixels are never more than the file held.
+    if (g.bitmap.pixels != nullptr)
+      FUZZ_CHECK(static_cast<uint64_t>(g.bitmap.width) * static_cast<uint64_t>(g.bitmap.height) * 4 <= size);
+    // The advance is width + 1 as a 16-bit value; a failed font has neither.
+    FUZZ_CHECK(g.advance == static_cast<int16_t>(g.bitmap.width + 1) || (g.advance == 0 && g.bitmap.width == 0));
     if (g.bitmap.width != 0 || g.advance != 0) empty = false;
   }
   if (font->description != nullptr) FUZZ_CHECK(std::strlen(font->description) <= kbz::kMaxFontDescription);

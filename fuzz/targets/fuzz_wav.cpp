@@ -1,4 +1,5 @@
-// Fuzz target: a WAV file loaded by the mixer, then played out of memory a few buffers long, looping.
+// Fuzz target: a WAV file loaded by the mixer (its chunks walked, its samples made 16-bit), then played out of
+// memory a few buffers long, looping.
 #include <cstring>
 
 #include "audio/zaxo_internal.h"
@@ -29,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s->data == nullptr && s->dataBytes == 0);
   } else {
     FUZZ_CHECK(s->type == SAMPLE_PCM);
-    // Never more data than the file holds after its header.
-    FUZZ_CHECK(s->dataBytes >= 0 && static_cast<size_t>(s->dataBytes) + 44 <= size);
+    // Never more data than the file holds after its headers, made 16-bit: 8-bit data doubles.
+    FUZZ_CHECK(s->dataBytes >= 0 && static_cast<size_t>(s->dataBytes) <= 2 * (size > 44 ? size - 44 : 0));
+    FUZZ_CHECK(s->bits == 16 && (s->channels == 1 || s->channels == 2) && s->rate > 0);
     FUZZ_CHECK((s->data != nullptr) == (s->dataBytes > 0));
-    FUZZ_CHECK(s->channels >= 1 && s->rate >= 0);
     // Played the way a channel is fed: buffer halves of an odd size, looping past the end.
     Channel& channel = g_channels[0];
     channel = Channel{};

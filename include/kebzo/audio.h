@@ -36,7 +36,7 @@ typedef struct Sample {
   int32_t type;        /* SAMPLE_* */
   int32_t loadFlags;   /* flags given to ZAXO_LoadSample */
   int32_t channels;    /* 1 or 2 */
-  int32_t bits;        /* bits per sample from the file header (16 for Ogg) */
+  int32_t bits;        /* bits per sample of data: 16 (WAV data of other widths is made 16-bit at load) */
   int32_t rate;        /* sample rate in Hz */
   uint8_t* data;       /* PCM bytes, or the whole Ogg file when streamed */
   int32_t dataBytes;   /* bytes at data */

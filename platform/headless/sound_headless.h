@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
-#include "platform/sound_mixer.h"
+#include "platform/software_sound_device.h"
 
 namespace kbz::platform {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/sdl/sdl_backend.h"
-#include "platform/sound_mixer.h"
+#include "platform/software_sound_device.h"
 
 namespace kbz::platform {
 

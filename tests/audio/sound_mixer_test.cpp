@@ -2,12 +2,14 @@
 // and the vector path against the scalar path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "platform/sound_mixer.h"
+#include "platform/software_sound_device.h"
+#include "platform/sound_mix.h"
 
 namespace kbz::platform {
 namespace {
@@ -138,13 +140,49 @@ TEST(SoundMixer, GainsFollowTheDecibelValues) {
       const double left = expected(c.volume - std::max(0, c.pan));
       const double right = expected(c.volume - std::max(0, -c.pan));
       for (int n = 0; n < 32; ++n) {
-        EXPECT_NEAR(out[2 * n], left, 1.01);
-        EXPECT_NEAR(out[2 * n + 1], right, 1.01);
+        EXPECT_NEAR(out[2 * n], left, 0.55);
+        EXPECT_NEAR(out[2 * n + 1], right, 0.55);
       }
       if (c.volume == -10000 || c.pan == 10000) {
         EXPECT_EQ(out[0], 0);
       }
     }
+  }
+}
+
+TEST(SoundMixer, OneVoiceIsRoundedOnceToTheExactProduct) {
+  // Every attenuation from -0.07 dB to -50 dB in uneven steps, centre and panned, over full-range noise: each
+  // output sample lies within 0.55 of a step of x * 10^(dB/20), and the errors average out (no bias).
+  const uint32_t frames = 4099;
+  const std::vector<int16_t> samples = Noise(frames, 99);
+  for (SoundMixLevel level : AvailableLevels()) {
+    LevelGuard guard(level);
+    double worst = 0.0;
+    double sum = 0.0;
+    int64_t count = 0;
+    for (int32_t volume = -7; volume >= -5000; volume -= 97) {
+      for (int32_t pan : {0, 433, -1250}) {
+        TestDevice device;
+        OpenAt(device, 48000);
+        SoundBuffer* buffer = MakeBuffer(device, samples, 1, 48000, true, false);
+        ASSERT_EQ(buffer->SetVolume(volume), win32::S_OK);
+        ASSERT_EQ(buffer->SetPan(pan), win32::S_OK);
+        const std::vector<int16_t> out = Render(device, frames);
+        const double gains[2] = {std::pow(10.0, (volume - std::max(0, pan)) / 2000.0),
+                                 std::pow(10.0, (volume - std::max(0, -pan)) / 2000.0)};
+        for (uint32_t n = 0; n < frames; ++n) {
+          for (int side = 0; side < 2; ++side) {
+            const double error = out[2 * n + side] - samples[n] * gains[side];
+            worst = std::max(worst, std::fabs(error));
+            sum += error;
+            ++count;
+          }
+        }
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level));
+    EXPECT_LE(worst, 0.55);
+    EXPECT_LT(std::fabs(sum / static_cast<double>(count)), 0.01);
   }
 }
 
@@ -338,11 +376,11 @@ TEST(SoundMixer, RefusesBadParametersWithTheirCodes) {
 }
 
 TEST(SoundMixer, GainTable) {
-  EXPECT_EQ(SoundGainFromHundredths(0), 65536);
-  EXPECT_EQ(SoundGainFromHundredths(-10000), 0);
-  EXPECT_EQ(SoundGainFromHundredths(-20000), 0);
-  EXPECT_EQ(SoundGainFromHundredths(-600), 32846);  // 10^(-6/20) of 65536
-  EXPECT_EQ(SoundGainFromHundredths(-2000), 6554);
+  EXPECT_EQ(SoundGainFromHundredths(0), 1.0f);
+  EXPECT_EQ(SoundGainFromHundredths(-10000), 0.0f);
+  EXPECT_EQ(SoundGainFromHundredths(-20000), 0.0f);
+  EXPECT_FLOAT_EQ(SoundGainFromHundredths(-600), 0.50118723f);  // 10^(-6/20)
+  EXPECT_FLOAT_EQ(SoundGainFromHundredths(-2000), 0.1f);
 }
 
 }  // namespace

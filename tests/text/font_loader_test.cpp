@@ -2,6 +2,7 @@
 // and every kind of bad file costing one log line and an empty font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,9 +206,7 @@ TEST_F(FontLoaderTest, DescriptionLength) {
 TEST_F(FontLoaderTest, BadBinaryFilesCostOneLineAndLeaveAnEmptyFont) {
   BinaryFontLayout hugeGlyph = SampleLayout(2);  // a size the file does not hold
   hugeGlyph.glyphs['Q'] = GlyphEntry{0, 0, 0, 1000, 1000, {}};
-  BinaryFontLayout overCap = SampleLayout(2);  // over the cap, even without pixels
-  overCap.glyphs['Q'] = GlyphEntry{0, 0, 0, kMaxGlyphSide + 1, 0, {}};
-  BinaryFontLayout maxSize = SampleLayout(1);
+  BinaryFontLayout maxSize = SampleLayout(1);  // the largest sides, pixels missing
   maxSize.glyphs['Q'] = GlyphEntry{0, 0, 0, 0xFFFF, 0xFFFF, {}};
   const std::string good = BinaryFontBytes(SampleLayout(2));
   struct Case {
@@ -228,8 +227,7 @@ TEST_F(FontLoaderTest, BadBinaryFilesCostOneLineAndLeaveAnEmptyFont) {
       {"cut in the char map", good.substr(0, 12 + 10 + 12 + 100), true, "(truncated)"},
       {"cut in the pixels", good.substr(0, good.size() - 1), true, "(truncated)"},
       {"glyph bigger than the file", BinaryFontBytes(hugeGlyph), true, "(truncated)"},
-      {"glyph over the cap", BinaryFontBytes(overCap), true, "(bad glyph size)"},
-      {"largest glyph a file can name", BinaryFontBytes(maxSize), true, "(bad glyph size)"},
+      {"largest glyph a file can name", BinaryFontBytes(maxSize), true, "(truncated)"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -241,6 +239,42 @@ TEST_F(FontLoaderTest, BadBinaryFilesCostOneLineAndLeaveAnEmptyFont) {
     ExpectEmptyFont(font, dir_.File(name));
     EXPECT_EQ(log, "..caching font '" + dir_.File(name) + "' " + c.piece + "failed: bad or unfound file\n");
   }
+}
+
+TEST_F(FontLoaderTest, WideAndTallGlyphsLoadWhenTheFileHoldsThem) {
+  // Without pixels a glyph allocates nothing, whatever its sides; its advance is width + 1 as a 16-bit value.
+  // With pixels only the file's bytes bound it.
+  BinaryFontLayout layout = SampleLayout(2);
+  layout.glyphs['a'] = GlyphEntry{0, 0, 0, 1025, 0, {}};
+  layout.glyphs['b'] = GlyphEntry{0, 0, 0, 0xFFFF, 0, {}};
+  layout.glyphs['c'] = GlyphEntry{0, 0, 0, 0x7FFF, 0, {}};
+  layout.glyphs['d'] = GlyphEntry{0, 0, 0, 0, 0xFFFF, {}};
+  layout.glyphs['e'] = SolidGlyph(3000, 1, 0x01020304u);
+  layout.glyphs['f'] = SolidGlyph(1, 1500, 0x05060708u);
+  dir_.Write("wide.kft", BinaryFontBytes(layout));
+  std::string log;
+  Font* font = Cache(dir_.File("wide.kft"), &log);
+  EXPECT_EQ(log, "..caching font '" + dir_.File("wide.kft") + "' (12px)\n");
+  const struct {
+    char code;
+    int32_t width, height;
+    int16_t advance;
+    bool pixels;
+  } cases[] = {{'a', 1025, 0, 1026, false}, {'b', 0xFFFF, 0, 0, false}, {'c', 0x7FFF, 0, -32768, false},
+               {'d', 0, 0xFFFF, 1, false},  {'e', 3000, 1, 3001, true}, {'f', 1, 1500, 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const Glyph& g = font->glyphs[static_cast<uint8_t>(c.code)];
+    EXPECT_EQ(g.bitmap.width, c.width);
+    EXPECT_EQ(g.bitmap.height, c.height);
+    EXPECT_EQ(g.advance, c.advance);
+    ASSERT_EQ(g.bitmap.pixels != nullptr, c.pixels);
+  }
+  const Glyph& e = font->glyphs['e'];
+  const GlyphEntry& stored = layout.glyphs['e'];
+  EXPECT_TRUE(std::equal(stored.pixels.begin(), stored.pixels.end(), e.bitmap.pixels));
+  const Glyph& f = font->glyphs['f'];
+  EXPECT_EQ(f.bitmap.pixels[1499], layout.glyphs['f'].pixels[1499]);
 }
 
 TEST_F(FontLoaderTest, EveryTruncationOfAFontFails) {

@@ -1,9 +1,12 @@
 // The asset tools' outputs, as made by the build helpers: binary font files parsed back field by field, font
 // images cut at their markers the way the text font loader cuts them, image maker pictures decoded through
 // image_tool.dll, animation descriptions; and the tools' refusals of bad command lines.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -229,6 +232,74 @@ TEST(FontMaker, OutputIsDeterministic) {
   EXPECT_EQ(dir.Read("a.kft"), ReadFile(kAssets + "/sans16.kft"));
   EXPECT_EQ(dir.Read("a.png"), ReadFile(kAssets + "/sans16.png"));
   EXPECT_EQ(dir.Read("a.txt"), ReadFile(kAssets + "/sans16.txt"));
+}
+
+// FreeType's own advance of a code at a size, in whole pixels (rounded), and the columns its bitmap inks.
+struct FreeTypeGlyph {
+  bool present = false;
+  int advance = 0;
+  int ink = 0;
+};
+FreeTypeGlyph FreeTypeMetrics(FT_Face face, int code) {
+  FreeTypeGlyph g;
+  const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+  if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return g;
+  const FT_Bitmap& b = face->glyph->bitmap;
+  g.present = true;
+  g.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+  int first = -1, last = -1;
+  for (unsigned x = 0; x < b.width; ++x)
+    for (unsigned y = 0; y < b.rows; ++y)
+      if (b.buffer[static_cast<ptrdiff_t>(y) * b.pitch + x] != 0) {
+        if (first < 0) first = static_cast<int>(x);
+        last = static_cast<int>(x);
+      }
+  g.ink = first < 0 ? 0 : last - first + 1;
+  return g;
+}
+
+TEST(FontMaker, GlyphsStepByTheFontsAdvanceMeasuredByTheirInk) {
+  // Both formats step by FreeType's advance; only ink wider than the advance (a real overhang) widens the step.
+  // Glyphs whose FreeType bitmap has a blank edge column used to step two pixels too far.
+  const struct {
+    const char* font;
+    int size;
+    std::vector<int> known;  // codes that had a blank edge column
+  } cases[] = {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 16, {'Y', 0xCE, 0xDD}},
+               {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 20, {'*'}},
+               {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 13, {}}};
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    TempDir dir;
+    ASSERT_EQ(RunTool("kebzo_font_maker", std::string("--font ") + c.font + " --size " + std::to_string(c.size) +
+                                              " --kft " + dir.File("f.kft") + " --image " + dir.File("f.png") +
+                                              " --description " + dir.File("f.txt")),
+              0);
+    Kft kft;
+    ASSERT_TRUE(ParseKft(ReadFile(dir.File("f.kft")), &kft));
+    Decoded image;
+    Load(dir.File("f.png"), &image);
+    ASSERT_TRUE(image.ok);
+    const Cells cells = FindMarkers(image);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, c.font, 0, &face), 0);
+    ASSERT_EQ(FT_Select_Charmap(face, FT_ENCODING_UNICODE), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(c.size)), 0);
+    for (int code = 32; code <= 255; ++code) {
+      const FreeTypeGlyph g = FreeTypeMetrics(face, code);
+      if (!g.present) continue;
+      const int expected = g.ink > g.advance ? g.ink + 1 : std::max(g.advance, 1);
+      EXPECT_EQ(kft.glyphs[code].width + 1, expected) << "binary step of code " << code;
+      const size_t cell = static_cast<size_t>(code - 32);
+      ASSERT_LT(cell + 1, cells.markers.size());
+      EXPECT_EQ(cells.markers[cell + 1] - cells.markers[cell] - 1, expected) << "image cell of code " << code;
+    }
+    for (int code : c.known) EXPECT_EQ(kft.glyphs[code].width + 1, FreeTypeMetrics(face, code).advance) << code;
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
 }
 
 TEST(FontMaker, RefusesBadCommandLines) {

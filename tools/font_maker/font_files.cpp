@@ -36,8 +36,41 @@ GlyphCell CellOf(const RasterGlyph& glyph) {
   return cell;
 }
 
+namespace {
+
+// Whether column x of the glyph's bitmap has any ink.
+bool ColumnInked(const RasterGlyph& glyph, int x) {
+  for (int y = 0; y < glyph.rows; ++y)
+    if (glyph.coverage[static_cast<size_t>(y) * glyph.width + x] != 0) return true;
+  return false;
+}
+
+// Cuts the blank columns at both edges of the bitmap (FreeType's box may hold one), so that the glyph is
+// measured by its ink; a bitmap without ink becomes empty.
+void TrimBlankColumns(RasterGlyph* glyph) {
+  int first = 0;
+  while (first < glyph->width && !ColumnInked(*glyph, first)) ++first;
+  int end = glyph->width;
+  while (end > first && !ColumnInked(*glyph, end - 1)) --end;
+  if (first == 0 && end == glyph->width) return;
+  const int width = end - first;
+  std::vector<uint8_t> kept;
+  kept.reserve(static_cast<size_t>(width) * glyph->rows);
+  for (int y = 0; y < glyph->rows && width > 0; ++y) {
+    const auto row = glyph->coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph->width;
+    kept.insert(kept.end(), row + first, row + end);
+  }
+  glyph->coverage.swap(kept);
+  glyph->left += first;
+  glyph->width = width;
+  if (width == 0) glyph->rows = 0;
+}
+
+}  // namespace
+
 void FitInkToAdvances(RasterFont* font) {
   for (RasterGlyph& glyph : font->glyphs) {
+    if (glyph.present && glyph.width > 0) TrimBlankColumns(&glyph);
     if (!glyph.present || glyph.width < 2 || glyph.rows == 0 || glyph.width != glyph.advance) continue;
     uint64_t leftSum = 0, rightSum = 0;
     for (int y = 0; y < glyph.rows; ++y) {

@@ -23,10 +23,12 @@ struct GlyphCell {
 };
 GlyphCell CellOf(const RasterGlyph& glyph);
 
-// Ink exactly as wide as its advance would need one more column than the binary format's step gives, so that
-// glyph's step would grow by one (digits of uneven widths, a monospaced font no longer monospaced). For such
-// glyphs the weaker of the two edge columns (the one with less coverage, usually faint anti-aliasing) is dropped
-// instead. Wider ink, a real overhang, is kept whole and widens the step.
+// Measures every glyph by its ink: blank columns at the edges of FreeType's bitmap are cut off first (a box
+// one column wider than the ink would otherwise widen the step). Then, ink exactly as wide as its advance would
+// need one more column than the binary format's step gives, so that glyph's step would grow by one (digits of
+// uneven widths, a monospaced font no longer monospaced). For such glyphs the weaker of the two edge columns (the
+// one with less coverage, usually faint anti-aliasing) is dropped instead. Wider ink, a real overhang, is kept
+// whole and widens the step.
 void FitInkToAdvances(RasterFont* font);
 
 // Rows of glyph area (ascent + descent); the font image adds its marker row below, and both formats step

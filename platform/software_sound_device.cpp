@@ -1,0 +1,146 @@
+// The software sound device shared by the backends: opening and closing, the output format, the buffers and
+// the rendering of the mix for the backend's output.
+#include "platform/software_sound_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/software_sound_buffer.h"
+#include "platform/sound_mix.h"
+
+namespace kbz::platform {
+
+using win32::Result;
+
+SoftwareSoundDevice::SoftwareSoundDevice() { buffers_.reserve(kSoundMaxBuffers); }
+
+SoftwareSoundDevice::~SoftwareSoundDevice() = default;
+
+Result SoftwareSoundDevice::Open() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_) return win32::DSERR_ALLOCATED;
+  }
+  const Result result = OpenOutputDevice();
+  if (win32::Failed(result)) return result;
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_ = true;
+  priority_ = false;
+  return win32::S_OK;
+}
+
+Result SoftwareSoundDevice::SetCooperativeLevel() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_) return win32::DSERR_INVALIDCALL;
+  priority_ = true;
+  return win32::S_OK;
+}
+
+Result SoftwareSoundDevice::SetOutputFormat(int32_t rate) {
+  bool restart = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return win32::DSERR_INVALIDCALL;
+    if (!priority_) return win32::DSERR_PRIOLEVELNEEDED;
+    if (rate < kSoundOutputRateMin || rate > kSoundOutputRateMax) return win32::DSERR_BADFORMAT;
+    if (output_ && rate == outputRate_) return win32::S_OK;
+    restart = output_;
+  }
+  if (restart) StopOutput();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    output_ = false;
+    outputRate_ = rate;
+    for (auto& buffer : buffers_) buffer->ResetFraction();
+  }
+  const Result result = StartOutput(rate);
+  if (win32::Failed(result)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outputRate_ = 0;
+    return result;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  output_ = true;
+  return win32::S_OK;
+}
+
+Result SoftwareSoundDevice::CreateBuffer(const SoundBufferFormat& format, SoundBuffer** buffer) {
+  if (buffer == nullptr) return win32::DSERR_INVALIDPARAM;
+  *buffer = nullptr;
+  if (format.channels != 1 && format.channels != 2) return win32::DSERR_BADFORMAT;
+  if (format.rate < static_cast<int32_t>(kSoundFrequencyMin) || format.rate > static_cast<int32_t>(kSoundFrequencyMax))
+    return win32::DSERR_BADFORMAT;
+  const uint32_t block = static_cast<uint32_t>(2 * format.channels);
+  if (format.bytes < 4 || format.bytes > kSoundMaxBufferBytes || format.bytes % block != 0)
+    return win32::DSERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!open_) return win32::DSERR_INVALIDCALL;
+  if (buffers_.size() >= static_cast<size_t>(kSoundMaxBuffers)) return win32::DSERR_OUTOFMEMORY;
+  int16_t* data = new (std::nothrow) int16_t[format.bytes / 2]();
+  if (data == nullptr) return win32::DSERR_OUTOFMEMORY;
+  buffers_.push_back(std::make_unique<SoftwareSoundBuffer>(this, format, data));
+  *buffer = buffers_.back().get();
+  return win32::S_OK;
+}
+
+void SoftwareSoundDevice::ReleaseBuffer(SoundBuffer* buffer) {
+  if (buffer == nullptr) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = buffers_.begin(); it != buffers_.end(); ++it) {
+    if (it->get() == buffer) {
+      buffers_.erase(it);
+      return;
+    }
+  }
+}
+
+void SoftwareSoundDevice::Close() {
+  bool stop = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return;
+    stop = output_;
+  }
+  if (stop) StopOutput();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    buffers_.clear();
+    open_ = false;
+    priority_ = false;
+    output_ = false;
+    outputRate_ = 0;
+  }
+  CloseOutputDevice();
+}
+
+void SoftwareSoundDevice::Render(int16_t* out, uint32_t frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!output_ || outputRate_ <= 0) {
+    std::memset(out, 0, static_cast<size_t>(frames) * 4);
+    return;
+  }
+  const SoundMixLevel level = SoundMixLevelInUse();
+  const uint32_t rate = static_cast<uint32_t>(outputRate_);
+  while (frames > 0) {
+    const uint32_t n = std::min(frames, kChunkFrames);
+    std::memset(left_, 0, n * sizeof(int32_t));
+    std::memset(right_, 0, n * sizeof(int32_t));
+    for (auto& buffer : buffers_) buffer->MixInto(left_, right_, n, rate, level);
+    ResolveMix(left_, right_, out, n, level);
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+int32_t SoftwareSoundDevice::OutputRate() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return output_ ? outputRate_ : 0;
+}
+
+void SoftwareSoundDevice::SetWriteLead(uint32_t frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  writeLead_ = frames;
+}
+
+}  // namespace kbz::platform

@@ -52,10 +52,7 @@ const BlitKernels* Avx2Kernels();
 
 namespace kbz {
 
-// True when the processor runs AVX2 and the system saves its registers.
-bool ProcessorHasAvx2();
-
-// The table of the current vector level (BestBlitLevel unless a test forced another).
+// The table of the current vector level (CurrentBlitLevel()).
 const BlitKernels& ActiveKernels();
 
 }  // namespace kbz

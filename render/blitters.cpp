@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "render/blit_kernels.h"
 #include "render/draw_state.h"
@@ -16,27 +17,49 @@ namespace {
 constexpr int kFactors = 32;
 BlitRoutine g_blendTable[kFactors * kFactors] = {};
 
-const BlitKernels* KernelsFor(BlitLevel level) {
+using platform::CpuLevel;
+
+// The loops of exactly this level; null when this build has none.
+const BlitKernels* KernelsAt(CpuLevel level) {
   switch (level) {
-    case BlitLevel::kScalar:
+    case CpuLevel::Scalar:
       return &ScalarKernels();
-    case BlitLevel::kSse2:
+    case CpuLevel::Sse2:
       return Sse2Kernels();
-    case BlitLevel::kAvx2:
-      return ProcessorHasAvx2() ? Avx2Kernels() : nullptr;
+    case CpuLevel::Avx2:
+      return Avx2Kernels();
+    default:
+      return nullptr;
   }
-  return nullptr;
+}
+
+// The highest level with loops of its own at or below the processor level.
+CpuLevel KernelLevelFor(CpuLevel cpu) {
+  for (CpuLevel level : {CpuLevel::Avx2, CpuLevel::Sse2}) {
+    if (level <= cpu && KernelsAt(level) != nullptr) return level;
+  }
+  return CpuLevel::Scalar;
 }
 
 struct LevelChoice {
-  BlitLevel level;
+  CpuLevel level;
   const BlitKernels* kernels;
 };
 
+LevelChoice Pick(CpuLevel cpu) {
+  const CpuLevel level = KernelLevelFor(cpu);
+  return LevelChoice{level, KernelsAt(level)};
+}
+
+LevelChoice& Choice();
+
+void PickAgain(CpuLevel cpu) { Choice() = Pick(cpu); }
+
+// Chosen once; chosen again only when a test forces a level.
 LevelChoice& Choice() {
   static LevelChoice choice = [] {
-    const BlitLevel best = BestBlitLevel();
-    return LevelChoice{best, KernelsFor(best)};
+    platform::AddCpuLevelListener(PickAgain);
+    return Pick(platform::CpuLevelInUse());
   }();
   return choice;
 }
@@ -75,34 +98,11 @@ const BlitKernels& KernelsFor(const BlitJob& job) {
 
 }  // namespace
 
-BlitLevel BestBlitLevel() {
-  if (KernelsFor(BlitLevel::kAvx2) != nullptr) return BlitLevel::kAvx2;
-  if (KernelsFor(BlitLevel::kSse2) != nullptr) return BlitLevel::kSse2;
-  return BlitLevel::kScalar;
-}
+CpuLevel BestBlitLevel() { return KernelLevelFor(platform::DetectedCpuLevel()); }
 
-BlitLevel CurrentBlitLevel() { return Choice().level; }
+CpuLevel CurrentBlitLevel() { return Choice().level; }
 
-bool BlitLevelSupported(BlitLevel level) { return KernelsFor(level) != nullptr; }
-
-bool SetBlitLevelForTesting(BlitLevel level) {
-  const BlitKernels* kernels = KernelsFor(level);
-  if (kernels == nullptr) return false;
-  Choice() = LevelChoice{level, kernels};
-  return true;
-}
-
-const char* BlitLevelName(BlitLevel level) {
-  switch (level) {
-    case BlitLevel::kScalar:
-      return "scalar";
-    case BlitLevel::kSse2:
-      return "sse2";
-    case BlitLevel::kAvx2:
-      return "avx2";
-  }
-  return "?";
-}
+bool BlitLevelSupported(CpuLevel level) { return KernelsAt(level) != nullptr && level <= platform::DetectedCpuLevel(); }
 
 const BlitKernels& ActiveKernels() { return *Choice().kernels; }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kebzo/bitmap.h"
+#include "platform/cpu_features.h"
 
 namespace kbz {
 
@@ -33,15 +34,13 @@ void InstallBlittersFor(uint32_t features);
 // The routine in cell (srcFactor, dstFactor); null for an empty cell or indices outside 0 to 31.
 BlitRoutine BlendTableCell(int32_t srcFactor, int32_t dstFactor);
 
-// The instruction set the routines' inner loops use. Every level produces the same bytes.
-enum class BlitLevel : int { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
-
-// The best level this processor runs; chosen at start-up.
-BlitLevel BestBlitLevel();
-BlitLevel CurrentBlitLevel();
-bool BlitLevelSupported(BlitLevel level);
-// Forces a level for tests and benchmarks; false (and nothing changed) when this processor cannot run it.
-bool SetBlitLevelForTesting(BlitLevel level);
-const char* BlitLevelName(BlitLevel level);
+// The vector level of the routines' inner loops: the highest level with loops of its own (scalar, SSE2 and
+// AVX2 where the build targets x86) at or below platform::CpuLevelInUse(). Every level produces the same bytes.
+// Tests and benchmarks choose one through platform::ForceCpuLevelForTesting.
+platform::CpuLevel CurrentBlitLevel();
+// The level the blitters run on this processor when nothing caps it.
+platform::CpuLevel BestBlitLevel();
+// True when the blitters have loops of exactly this level and this processor runs them.
+bool BlitLevelSupported(platform::CpuLevel level);
 
 }  // namespace kbz

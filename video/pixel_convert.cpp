@@ -1,4 +1,4 @@
-// Pixel conversions: scalar forms, SSE2/SSSE3/AVX2 forms on x86-64, and the level switch.
+// Pixel conversions: scalar forms, SSE2/SSSE3/AVX2 forms on x86, and the routines of the level in force.
 #include "video/pixel_convert.h"
 
 #include <cstring>
@@ -188,36 +188,43 @@ __attribute__((target("avx2"))) void Row24Avx2(const uint32_t* s, uint8_t* d, in
 using RowFn = void (*)(const uint32_t*, uint8_t*, int32_t);
 using SwapFn = bool (*)(uint32_t*, size_t);
 
+using platform::CpuLevel;
+
+// The levels with routines of their own in this build, highest first.
+#if KBZ_CONVERT_X86
+constexpr CpuLevel kRoutineLevels[] = {CpuLevel::Avx2, CpuLevel::Ssse3, CpuLevel::Sse2, CpuLevel::Scalar};
+#else
+constexpr CpuLevel kRoutineLevels[] = {CpuLevel::Scalar};
+#endif
+
+// The highest level with routines of its own at or below the processor level.
+CpuLevel RoutineLevelFor(CpuLevel cpu) {
+  for (CpuLevel level : kRoutineLevels) {
+    if (level <= cpu) return level;
+  }
+  return CpuLevel::Scalar;
+}
+
 struct Routines {
   RowFn row24 = Row24Scalar;
   RowFn row16 = Row16Scalar;
   SwapFn swap = SwapScalar;
-  ConvertLevel level = ConvertLevel::Scalar;
+  CpuLevel level = CpuLevel::Scalar;
 };
 
-ConvertLevel Detect() {
-#if KBZ_CONVERT_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return ConvertLevel::Avx2;
-  if (__builtin_cpu_supports("ssse3")) return ConvertLevel::Ssse3;
-  if (__builtin_cpu_supports("sse2")) return ConvertLevel::Sse2;
-#endif
-  return ConvertLevel::Scalar;
-}
-
-Routines Pick(ConvertLevel level) {
+Routines Pick(CpuLevel cpu) {
   Routines r;
-  r.level = level;
+  r.level = RoutineLevelFor(cpu);
 #if KBZ_CONVERT_X86
-  if (level >= ConvertLevel::Sse2) {
+  if (r.level >= CpuLevel::Sse2) {
     r.row16 = Row16Sse2;
     r.swap = SwapSse2;
   }
-  if (level >= ConvertLevel::Ssse3) {
+  if (r.level >= CpuLevel::Ssse3) {
     r.row24 = Row24Ssse3;
     r.swap = SwapSsse3;
   }
-  if (level >= ConvertLevel::Avx2) {
+  if (r.level >= CpuLevel::Avx2) {
     r.row24 = Row24Avx2;
     r.row16 = Row16Avx2;
   }
@@ -225,25 +232,24 @@ Routines Pick(ConvertLevel level) {
   return r;
 }
 
+Routines& Current();
+
+void PickAgain(CpuLevel cpu) { Current() = Pick(cpu); }
+
+// Chosen once; chosen again only when a test forces a level.
 Routines& Current() {
-  static Routines routines = Pick(Detect());
+  static Routines routines = [] {
+    platform::AddCpuLevelListener(PickAgain);
+    return Pick(platform::CpuLevelInUse());
+  }();
   return routines;
 }
 
 }  // namespace
 
-ConvertLevel DetectedConvertLevel() {
-  static const ConvertLevel detected = Detect();
-  return detected;
-}
+CpuLevel DetectedConvertLevel() { return RoutineLevelFor(platform::DetectedCpuLevel()); }
 
-ConvertLevel SetConvertLevel(ConvertLevel level) {
-  if (level > DetectedConvertLevel()) level = DetectedConvertLevel();
-  Current() = Pick(level);
-  return level;
-}
-
-ConvertLevel CurrentConvertLevel() { return Current().level; }
+CpuLevel CurrentConvertLevel() { return Current().level; }
 
 void ConvertRow32(const uint32_t* source, uint8_t* destination, int32_t count) {
   if (count > 0) std::memcpy(destination, source, static_cast<size_t>(count) * 4);

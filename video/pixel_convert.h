@@ -1,21 +1,21 @@
 // Pixel conversions of the video side: frame-buffer rows (0xAARRGGBB) into the display's 32, 24 and 16-bit
 // formats, and decoded R, G, B, A bytes into the engine's pixel order. Each routine has a portable scalar
-// form and vector forms picked by the processor's features; SetConvertLevel forces a level (tests compare
-// every level byte for byte, benchmarks measure each).
+// form and vector forms (SSE2, SSSE3, AVX2 where the build targets x86), run at the highest of those levels at
+// or below platform::CpuLevelInUse(); tests force each level through platform::ForceCpuLevelForTesting and
+// compare them byte for byte, benchmarks measure each.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cpu_features.h"
+
 namespace kbz {
 
-enum class ConvertLevel { Scalar = 0, Sse2 = 1, Ssse3 = 2, Avx2 = 3 };
-
-// The best level this processor runs (Scalar on processors without the x86 vector units).
-ConvertLevel DetectedConvertLevel();
-// Uses at most this level from now on (never above the detected one); returns the level in force.
-ConvertLevel SetConvertLevel(ConvertLevel level);
-ConvertLevel CurrentConvertLevel();
+// The level the conversions run on this processor when nothing caps it (Scalar off x86).
+platform::CpuLevel DetectedConvertLevel();
+// The level of the routines in use.
+platform::CpuLevel CurrentConvertLevel();
 
 // One row of count pixels into the display format:
 //   32: the pixel values unchanged (4 bytes each);

@@ -21,7 +21,7 @@
 
 namespace {
 
-using kbz::BlitLevel;
+using kbz::platform::CpuLevel;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -136,10 +136,12 @@ struct OurSetup {
   float alpha;
 };
 
-void OursDraw(benchmark::State& state, BlitLevel level, OurSetup setup, Surface World::*frame, Surface World::*sprite,
+void OursDraw(benchmark::State& state, CpuLevel level, OurSetup setup, Surface World::*frame, Surface World::*sprite,
               bool sprites) {
   World& world = TheWorld();
-  if (!kbz::SetBlitLevelForTesting(level)) {
+  kbz::platform::ForceCpuLevelForTesting(level);
+  if (kbz::CurrentBlitLevel() != level) {
+    kbz::platform::ReleaseCpuLevelForTesting();
     state.SkipWithError("level not supported");
     return;
   }
@@ -158,12 +160,14 @@ void OursDraw(benchmark::State& state, BlitLevel level, OurSetup setup, Surface 
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-  kbz::SetBlitLevelForTesting(kbz::BestBlitLevel());
+  kbz::platform::ReleaseCpuLevelForTesting();
 }
 
-void OursFill(benchmark::State& state, BlitLevel level, bool sprites) {
+void OursFill(benchmark::State& state, CpuLevel level, bool sprites) {
   World& world = TheWorld();
-  if (!kbz::SetBlitLevelForTesting(level)) {
+  kbz::platform::ForceCpuLevelForTesting(level);
+  if (kbz::CurrentBlitLevel() != level) {
+    kbz::platform::ReleaseCpuLevelForTesting();
     state.SkipWithError("level not supported");
     return;
   }
@@ -182,7 +186,7 @@ void OursFill(benchmark::State& state, BlitLevel level, bool sprites) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-  kbz::SetBlitLevelForTesting(kbz::BestBlitLevel());
+  kbz::platform::ReleaseCpuLevelForTesting();
 }
 
 void OursLines(benchmark::State& state) {
@@ -293,13 +297,13 @@ void SdlLines(benchmark::State& state) {
 
 std::vector<kbz::bench::Comparison> g_pairs;
 
-std::string OurName(const std::string& scene, const std::string& work, BlitLevel level) {
-  return scene + "/" + work + "/ours:" + kbz::BlitLevelName(level);
+std::string OurName(const std::string& scene, const std::string& work, CpuLevel level) {
+  return scene + "/" + work + "/ours:" + kbz::platform::CpuLevelName(level);
 }
 
 void RegisterAll() {
-  const BlitLevel best = kbz::BestBlitLevel();
-  std::vector<BlitLevel> levels = {BlitLevel::kScalar, BlitLevel::kSse2, BlitLevel::kAvx2};
+  const CpuLevel best = kbz::BestBlitLevel();
+  const auto& levels = kbz::platform::kCpuLevels;
   for (bool sprites : {false, true}) {
     const std::string scene = sprites ? "Sprites64" : "Frame640";
     struct Work {
@@ -319,13 +323,13 @@ void RegisterAll() {
         {"AddAlphaPerPixel0.5", {2, 1, 0.5f}, &World::frameAlpha, &World::spriteAlpha},
     };
     for (const Work& work : works) {
-      for (BlitLevel level : levels) {
+      for (CpuLevel level : levels) {
         if (!kbz::BlitLevelSupported(level)) continue;
         benchmark::RegisterBenchmark(OurName(scene, work.name, level).c_str(), OursDraw, level, work.setup, work.frame,
                                      work.sprite, sprites);
       }
     }
-    for (BlitLevel level : levels) {
+    for (CpuLevel level : levels) {
       if (!kbz::BlitLevelSupported(level)) continue;
       benchmark::RegisterBenchmark(OurName(scene, "FillBlend0.5", level).c_str(), OursFill, level, sprites);
     }
@@ -398,7 +402,7 @@ int main(int argc, char** argv) {
   RegisterAll();
   kbz::bench::Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  kbz::bench::PrintComparisons(report, g_pairs, kbz::BlitLevelName(kbz::BestBlitLevel()));
+  kbz::bench::PrintComparisons(report, g_pairs, kbz::platform::CpuLevelName(kbz::BestBlitLevel()));
   benchmark::Shutdown();
   return 0;
 }

@@ -59,14 +59,14 @@ Uint32 SdlFormat(int depth) {
   return depth == 32 ? SDL_PIXELFORMAT_RGB888 : depth == 24 ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB565;
 }
 
-void Ours(benchmark::State& state, int depth, kbz::ConvertLevel level) {
+void Ours(benchmark::State& state, int depth, kbz::platform::CpuLevel level) {
   World& w = TheWorld();
-  kbz::SetConvertLevel(level);
+  kbz::platform::ForceCpuLevelForTesting(level);
   for (auto _ : state) {
     kbz::ConvertFrame(depth, w.frame, kWidth, kHeight, w.surface, kWidth * depth / 8);
     benchmark::ClobberMemory();
   }
-  kbz::SetConvertLevel(kbz::DetectedConvertLevel());
+  kbz::platform::ReleaseCpuLevelForTesting();
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
@@ -99,9 +99,9 @@ void FrameMemcpy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
-void Prepare(benchmark::State& state, kbz::ConvertLevel level) {
+void Prepare(benchmark::State& state, kbz::platform::CpuLevel level) {
   World& w = TheWorld();
-  kbz::SetConvertLevel(level);
+  kbz::platform::ForceCpuLevelForTesting(level);
   Bitmap b{};
   b.width = kImage;
   b.height = kImage;
@@ -111,7 +111,7 @@ void Prepare(benchmark::State& state, kbz::ConvertLevel level) {
     kbz::PrepareBitmap(&b);
     benchmark::ClobberMemory();
   }
-  kbz::SetConvertLevel(kbz::DetectedConvertLevel());
+  kbz::platform::ReleaseCpuLevelForTesting();
   state.SetBytesProcessed(state.iterations() * kImage * kImage * 4);
 }
 
@@ -126,13 +126,10 @@ void ImageMemcpy(benchmark::State& state) {
 
 std::vector<kbz::bench::Comparison> g_pairs;
 
-const char* LevelName(kbz::ConvertLevel level) {
-  static const char* kNames[] = {"scalar", "sse2", "ssse3", "avx2"};
-  return kNames[static_cast<int>(level)];
-}
+const char* LevelName(kbz::platform::CpuLevel level) { return kbz::platform::CpuLevelName(level); }
 
 void RegisterAll() {
-  const kbz::ConvertLevel best = kbz::DetectedConvertLevel();
+  const kbz::platform::CpuLevel best = kbz::DetectedConvertLevel();
   benchmark::RegisterBenchmark("Frame32/memcpy", FrameMemcpy);
   for (int depth : {32, 24, 16}) {
     const std::string d = std::to_string(depth);
@@ -141,7 +138,7 @@ void RegisterAll() {
     benchmark::RegisterBenchmark(pixman.c_str(), Pixman, depth);
     benchmark::RegisterBenchmark(sdl.c_str(), Sdl, depth);
     for (int l = 0; l <= static_cast<int>(best); ++l) {
-      const auto level = static_cast<kbz::ConvertLevel>(l);
+      const auto level = static_cast<kbz::platform::CpuLevel>(l);
       const std::string ours = "Frame" + d + "/ours:" + LevelName(level);
       benchmark::RegisterBenchmark(ours.c_str(), Ours, depth, level);
       if (level != best) continue;
@@ -158,7 +155,7 @@ void RegisterAll() {
   }
   benchmark::RegisterBenchmark("Prepare1024/memcpy", ImageMemcpy);
   for (int l = 0; l <= static_cast<int>(best); ++l) {
-    const auto level = static_cast<kbz::ConvertLevel>(l);
+    const auto level = static_cast<kbz::platform::CpuLevel>(l);
     const std::string ours = std::string("Prepare1024/ours:") + LevelName(level);
     benchmark::RegisterBenchmark(ours.c_str(), Prepare, level);
     g_pairs.push_back({ours, "Prepare1024/memcpy", "", 0});

@@ -46,10 +46,30 @@ int FindLine(const RunResult& r, const std::string& text, int from = -1) {
 int64_t FrameOfPass(int pass) { return static_cast<int64_t>(pass) * kStepMs * kRate / 1000; }
 
 // Exactly what ./kebzo.sh demo runs when there is no display.
-RunResult RunScriptedDemo(const TempDir& out) {
+RunResult RunScriptedDemo(const TempDir& out, const std::map<std::string, std::string>& env = {}) {
   return RunKebzo({"--headless", "--frames", "600", "--input", "demo-input.txt", "--screenshot", out.File("shot.png"),
                    "--audio-out", out.File("audio.wav")},
-                  DemoDir());
+                  DemoDir(), env);
+}
+
+// The log without the mixer's line that prints a sample's address (it moves from run to run).
+std::string StableLog(const RunResult& r) {
+  std::string text;
+  for (const std::string& line : r.Lines())
+    if (line.rfind("new SAMPLE ", 0) != 0) text += line + "\n";
+  return text;
+}
+
+int StderrLinesContaining(const RunResult& r, const std::string& text) {
+  int n = 0;
+  size_t start = 0;
+  while (start < r.err.size()) {
+    size_t end = r.err.find('\n', start);
+    if (end == std::string::npos) end = r.err.size();
+    if (r.err.substr(start, end - start).find(text) != std::string::npos) ++n;
+    start = end + 1;
+  }
+  return n;
 }
 
 TEST(DemoGame, ScriptedRunLoadsEverythingPlaysAndLeavesAPictureAndSound) {
@@ -113,13 +133,27 @@ TEST(DemoGame, ReplaysIdentically) {
   EXPECT_TRUE(shot == b.Read("shot.png")) << "the screenshots differ";
   EXPECT_TRUE(audio == b.Read("audio.wav")) << "the audio captures differ";
   // The logs too, except the mixer's line that prints a sample's address (it moves from run to run).
-  auto stable = [](const RunResult& r) {
-    std::string text;
-    for (const std::string& line : r.Lines())
-      if (line.rfind("new SAMPLE ", 0) != 0) text += line + "\n";
-    return text;
-  };
-  EXPECT_EQ(stable(first), stable(second));
+  EXPECT_EQ(StableLog(first), StableLog(second));
+}
+
+// KEBZO_CPU only chooses the vector loops, and every level gives the same bytes: the scripted run at the scalar
+// level matches the run at the processor's own level, reached here through a value that names no level (ignored
+// with one line on standard error).
+TEST(DemoGame, ScalarLevelGivesTheSameRun) {
+  TempDir scalar, own;
+  const RunResult first = RunScriptedDemo(scalar, {{"KEBZO_CPU", "scalar"}});
+  const RunResult second = RunScriptedDemo(own, {{"KEBZO_CPU", "fastest"}});
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  EXPECT_EQ(StderrLinesContaining(first, "KEBZO_CPU"), 0) << first.err;
+  EXPECT_EQ(StderrLinesContaining(second, "KEBZO_CPU=fastest"), 1) << second.err;
+  EXPECT_EQ(StderrLinesContaining(second, "KEBZO_CPU"), 1) << second.err;
+  const std::string shot = scalar.Read("shot.png"), audio = scalar.Read("audio.wav");
+  ASSERT_FALSE(shot.empty());
+  ASSERT_FALSE(audio.empty());
+  EXPECT_TRUE(shot == own.Read("shot.png")) << "the screenshots differ";
+  EXPECT_TRUE(audio == own.Read("audio.wav")) << "the audio captures differ";
+  EXPECT_EQ(StableLog(first), StableLog(second));
 }
 
 TEST(DemoGame, PlaysTheSameGameSilentlyWithoutASoundDevice) {

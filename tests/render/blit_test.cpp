@@ -45,12 +45,12 @@ const Example kExamples[] = {
 };
 
 TEST_F(BlitTest, WorkedExamplesAtEveryLevelAndWidth) {
-  for (BlitLevel level : SupportedLevels()) {
-    ASSERT_TRUE(SetBlitLevelForTesting(level));
+  for (CpuLevel level : SupportedLevels()) {
+    ASSERT_TRUE(ForceBlitLevel(level));
     for (const Example& example : kExamples) {
       // Widths 1 and 19 (vector bodies and row ends), from an unaligned column of a two-row rectangle.
       for (int32_t width : {1, 19}) {
-        SCOPED_TRACE(testing::Message() << example.name << ", level " << BlitLevelName(level) << ", width " << width);
+        SCOPED_TRACE(testing::Message() << example.name << ", level " << CpuLevelName(level) << ", width " << width);
         Image source(width + 3, 3, example.source, example.flags & kAlpha, example.flags == kBinary);
         Image dest(width + 5, 4, example.dest);
         SetAlpha(example.globalAlpha);
@@ -70,8 +70,8 @@ TEST_F(BlitTest, WorkedExamplesAtEveryLevelAndWidth) {
 
 // Blends only touch the colour channels: the destination's alpha survives every factor.
 TEST_F(BlitTest, BlendsKeepTheDestinationAlpha) {
-  for (BlitLevel level : SupportedLevels()) {
-    ASSERT_TRUE(SetBlitLevelForTesting(level));
+  for (CpuLevel level : SupportedLevels()) {
+    ASSERT_TRUE(ForceBlitLevel(level));
     for (BlitRoutine routine : {BlitAlpha, BlitAddAlpha}) {
       for (float alpha : {0.3f, 1.0f}) {
         Image source(16, 1, 0xFFFFFFFF, true);
@@ -80,15 +80,15 @@ TEST_F(BlitTest, BlendsKeepTheDestinationAlpha) {
         SetAlpha(alpha);
         const Rect rect = {0, 0, 16, 1};
         routine(source.get(), &rect, dest.get(), &rect);
-        for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(dest.at(x, 0) >> 24, 0x5Au) << BlitLevelName(level) << " " << x;
+        for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(dest.at(x, 0) >> 24, 0x5Au) << CpuLevelName(level) << " " << x;
       }
     }
   }
 }
 
 TEST_F(BlitTest, AddAlphaProcessesEveryRowIncludingTheLast) {
-  for (BlitLevel level : SupportedLevels()) {
-    ASSERT_TRUE(SetBlitLevelForTesting(level));
+  for (CpuLevel level : SupportedLevels()) {
+    ASSERT_TRUE(ForceBlitLevel(level));
     Image source(9, 5, 0xFF404040, true);
     Image dest(9, 5, 0xFF000000);
     SetAlpha(1.0f);
@@ -96,7 +96,7 @@ TEST_F(BlitTest, AddAlphaProcessesEveryRowIncludingTheLast) {
     BlitAddAlpha(source.get(), &rect, dest.get(), &rect);
     for (int32_t y = 0; y < 5; ++y) {
       // (0x40 x 254) >> 8 = 63
-      EXPECT_EQ(Hex(dest.at(8, y)), "0xFF3F3F3F") << BlitLevelName(level) << " row " << y;
+      EXPECT_EQ(Hex(dest.at(8, y)), "0xFF3F3F3F") << CpuLevelName(level) << " row " << y;
     }
   }
 }
@@ -128,8 +128,8 @@ TEST_F(BlitTest, BlackBoxFillsTheTargetInOpaqueBlackAndKeepsTheColour) {
 // A bitmap drawn into itself: rows top to bottom and pixels left to right, each pixel read just before it is
 // written, at every level. Copying a row one pixel to the right therefore repeats its first pixel.
 TEST_F(BlitTest, OverlappingSourceAndDestinationFollowPixelOrder) {
-  for (BlitLevel level : SupportedLevels()) {
-    ASSERT_TRUE(SetBlitLevelForTesting(level));
+  for (CpuLevel level : SupportedLevels()) {
+    ASSERT_TRUE(ForceBlitLevel(level));
     Image image(24, 2, 0, true);
     for (int32_t x = 0; x < 24; ++x) {
       image.at(x, 0) = 0xFF000000u | static_cast<uint32_t>(x);
@@ -139,13 +139,13 @@ TEST_F(BlitTest, OverlappingSourceAndDestinationFollowPixelOrder) {
     SetAlpha(1.0f);
     ASSERT_TRUE(SetBlendMode(1, 0));
     DrawBitmapPart(image.get(), 1, 0, 0, 0, 23, 1);
-    for (int32_t x = 0; x < 24; ++x) EXPECT_EQ(Hex(image.at(x, 0)), "0xFF000000") << BlitLevelName(level) << " " << x;
+    for (int32_t x = 0; x < 24; ++x) EXPECT_EQ(Hex(image.at(x, 0)), "0xFF000000") << CpuLevelName(level) << " " << x;
     // Blending row 1 onto itself shifted left by one reads each source pixel before it is changed.
     ASSERT_TRUE(SetBlendMode(1, 1));
     DrawBitmapPart(image.get(), 0, 1, 1, 1, 24, 2);
     for (int32_t x = 0; x < 23; ++x) {
       const uint32_t expected = 0xFF000000u | static_cast<uint32_t>(2 * x + 1);
-      EXPECT_EQ(Hex(image.at(x, 1)), Hex(expected)) << BlitLevelName(level) << " " << x;
+      EXPECT_EQ(Hex(image.at(x, 1)), Hex(expected)) << CpuLevelName(level) << " " << x;
     }
   }
 }

@@ -82,8 +82,8 @@ struct Scene {
   }
 };
 
-std::vector<uint32_t> Render(const Scene& scene, const Image& sourceIn, const Image& targetIn, BlitLevel level) {
-  EXPECT_TRUE(SetBlitLevelForTesting(level));
+std::vector<uint32_t> Render(const Scene& scene, const Image& sourceIn, const Image& targetIn, CpuLevel level) {
+  EXPECT_TRUE(ForceBlitLevel(level));
   Image source(sourceIn);
   Image target(targetIn);
   SelectFrameBufferTarget(target.get());
@@ -103,7 +103,7 @@ void RunScenes(bool fullSet, int trials) {
   const uint32_t seed = TestSeed() ^ (fullSet ? 0u : 0x9E3779B9u);
   Scenes scenes(seed);
   const std::pair<int32_t, int32_t> modes[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 1}, {2, 4}};
-  const std::vector<BlitLevel> levels = SupportedLevels();
+  const std::vector<CpuLevel> levels = SupportedLevels();
   InstallBlittersFor(fullSet ? kFeaturePackedInteger : 0);
   for (int trial = 0; trial < trials; ++trial) {
     // Mostly rows of 1 to 67 pixels; one scene in four has long rows, whose stores the vector loops align.
@@ -136,13 +136,13 @@ void RunScenes(bool fullSet, int trials) {
       scene.y = scenes.Pick(-(scene.bottom - scene.top) - 1, target.bitmap.height + 1);
     }
 
-    const std::vector<uint32_t> expected = Render(scene, source, target, BlitLevel::kScalar);
-    for (BlitLevel level : levels) {
-      if (level == BlitLevel::kScalar) continue;
+    const std::vector<uint32_t> expected = Render(scene, source, target, CpuLevel::Scalar);
+    for (CpuLevel level : levels) {
+      if (level == CpuLevel::Scalar) continue;
       const std::vector<uint32_t> actual = Render(scene, source, target, level);
       for (size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(Hex(actual[i]), Hex(expected[i]))
-            << BlitLevelName(level) << (fullSet ? " full set" : " reduced set") << ", seed " << seed << ", trial "
+            << CpuLevelName(level) << (fullSet ? " full set" : " reduced set") << ", seed " << seed << ", trial "
             << trial << ": " << scene.Describe() << "; source " << source.bitmap.width << "x" << source.bitmap.height
             << " hasAlpha " << int{source.bitmap.hasAlpha} << " binary " << int{source.bitmap.alphaIsBinary}
             << ", target " << target.bitmap.width << "x" << target.bitmap.height << ", pixel "
@@ -179,14 +179,14 @@ TEST_F(DifferentialTest, EveryChannelPairAtTheCriticalFactors) {
   for (const auto& c : cases) {
     source.bitmap.hasAlpha = c.hasAlpha ? 1 : 0;
     SetAlpha(c.alpha);
-    ASSERT_TRUE(SetBlitLevelForTesting(BlitLevel::kScalar));
+    ASSERT_TRUE(ForceBlitLevel(CpuLevel::Scalar));
     Image expected(dest);
     c.routine(source.get(), &rect, expected.get(), &rect);
-    for (BlitLevel level : SupportedLevels()) {
-      ASSERT_TRUE(SetBlitLevelForTesting(level));
+    for (CpuLevel level : SupportedLevels()) {
+      ASSERT_TRUE(ForceBlitLevel(level));
       Image actual(dest);
       c.routine(source.get(), &rect, actual.get(), &rect);
-      ASSERT_EQ(actual.pixels, expected.pixels) << BlitLevelName(level) << " alpha " << c.alpha;
+      ASSERT_EQ(actual.pixels, expected.pixels) << CpuLevelName(level) << " alpha " << c.alpha;
     }
   }
 }

@@ -173,8 +173,8 @@ TEST_F(DrawTest, FillRectChoosesByGlobalAlphaAndBlendMode) {
 }
 
 TEST_F(DrawTest, BlendedFillAtEveryLevel) {
-  for (BlitLevel level : SupportedLevels()) {
-    ASSERT_TRUE(SetBlitLevelForTesting(level));
+  for (CpuLevel level : SupportedLevels()) {
+    ASSERT_TRUE(ForceBlitLevel(level));
     Image target(21, 2, 0x80000000);
     target.at(20, 1) = 0x12FF8040;
     SelectFrameBufferTarget(target.get());
@@ -182,9 +182,9 @@ TEST_F(DrawTest, BlendedFillAtEveryLevel) {
     SetAlpha(0.5f);
     RestoreColor(0x000000FF);
     FillRect(0, 1, 21, 1);
-    for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(Hex(target.at(x, 1)), "0x8000007E") << BlitLevelName(level) << " " << x;
+    for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(Hex(target.at(x, 1)), "0x8000007E") << CpuLevelName(level) << " " << x;
     // red (0 x 127 + 255 x 129) >> 8 = 128, green (0x80 x 129) >> 8 = 64, blue (255 x 127 + 0x40 x 129) >> 8 = 158
-    EXPECT_EQ(Hex(target.at(20, 1)), "0x1280409E") << BlitLevelName(level);
+    EXPECT_EQ(Hex(target.at(20, 1)), "0x1280409E") << CpuLevelName(level);
     EXPECT_EQ(target.at(5, 0), 0x80000000u);
   }
 }

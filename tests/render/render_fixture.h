@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu_features.h"
 #include "render/blitters.h"
 #include "render/draw_state.h"
 #include "render/render.h"
@@ -38,26 +39,37 @@ struct Image {
   Bitmap* get() { return &bitmap; }
 };
 
-inline std::vector<BlitLevel> SupportedLevels() {
-  std::vector<BlitLevel> levels;
-  for (BlitLevel level : {BlitLevel::kScalar, BlitLevel::kSse2, BlitLevel::kAvx2}) {
+using platform::CpuLevel;
+using platform::CpuLevelName;
+
+// The levels the blitters have loops for and this processor runs, lowest first.
+inline std::vector<CpuLevel> SupportedLevels() {
+  std::vector<CpuLevel> levels;
+  for (CpuLevel level : platform::kCpuLevels) {
     if (BlitLevelSupported(level)) levels.push_back(level);
   }
   return levels;
 }
 
-// Every test starts from the initial drawing state with the full blitter set and the best vector level.
+// Runs the blitters at this level until the fixture ends; false when they did not pick it.
+inline bool ForceBlitLevel(CpuLevel level) {
+  platform::ForceCpuLevelForTesting(level);
+  return CurrentBlitLevel() == level;
+}
+
+// Every test starts from the initial drawing state with the full blitter set and the vector level chosen from
+// the processor (and KEBZO_CPU).
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetDrawStateForTesting();
     InstallBlittersFor(kFeaturePackedInteger);
-    SetBlitLevelForTesting(BestBlitLevel());
+    platform::ReleaseCpuLevelForTesting();
   }
   void TearDown() override {
     ResetDrawStateForTesting();
     InstallBlitters();
-    SetBlitLevelForTesting(BestBlitLevel());
+    platform::ReleaseCpuLevelForTesting();
   }
 };
 

@@ -128,12 +128,12 @@ TEST_F(StateTest, ProcessorReportsPackedIntegerSupport) {
 #endif
   InstallBlitters();
   EXPECT_EQ(BlendTableCell(2, 4), (GetProcessorFeatures() & kFeaturePackedInteger) != 0 ? &BlitAlpha : &BlitAlphaTest);
-  EXPECT_TRUE(BlitLevelSupported(BlitLevel::kScalar));
+  EXPECT_TRUE(BlitLevelSupported(CpuLevel::Scalar));
   EXPECT_TRUE(BlitLevelSupported(BestBlitLevel()));
 #if defined(__x86_64__)
-  EXPECT_TRUE(BlitLevelSupported(BlitLevel::kSse2));
+  EXPECT_TRUE(BlitLevelSupported(CpuLevel::Sse2));
 #endif
-  std::printf("best vector level: %s\n", BlitLevelName(BestBlitLevel()));
+  std::printf("best vector level: %s\n", CpuLevelName(BestBlitLevel()));
 }
 
 TEST_F(StateTest, SetRenderTargetRejectsUnusableBitmapsAndNullSelectsTheFrameBuffer) {

@@ -13,19 +13,22 @@
 namespace kbz {
 namespace {
 
-std::vector<ConvertLevel> Levels() {
-  std::vector<ConvertLevel> levels;
-  for (int l = 0; l <= static_cast<int>(DetectedConvertLevel()); ++l) levels.push_back(static_cast<ConvertLevel>(l));
+using platform::CpuLevel;
+
+// Every level the conversions have routines for, up to the best this processor runs.
+std::vector<CpuLevel> Levels() {
+  std::vector<CpuLevel> levels;
+  for (int l = 0; l <= static_cast<int>(DetectedConvertLevel()); ++l) levels.push_back(static_cast<CpuLevel>(l));
   return levels;
 }
 
-class AtLevel : public ::testing::TestWithParam<ConvertLevel> {
+class AtLevel : public ::testing::TestWithParam<CpuLevel> {
  protected:
-  void SetUp() override { SetConvertLevel(GetParam()); }
-  void TearDown() override { SetConvertLevel(DetectedConvertLevel()); }
+  void SetUp() override { ASSERT_EQ(platform::ForceCpuLevelForTesting(GetParam()), GetParam()); }
+  void TearDown() override { platform::ReleaseCpuLevelForTesting(); }
 };
 
-std::string LevelName(const ::testing::TestParamInfo<ConvertLevel>& info) {
+std::string LevelName(const ::testing::TestParamInfo<CpuLevel>& info) {
   static const char* kNames[] = {"Scalar", "Sse2", "Ssse3", "Avx2"};
   return kNames[static_cast<int>(info.param)];
 }
@@ -156,6 +159,16 @@ TEST_P(AtLevel, PrepareBitmapSwapsRedAndBlueAndFindsPartialAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, AtLevel, ::testing::ValuesIn(Levels()), LevelName);
+
+// Forcing any processor level runs the conversions at it, or at the best they have when it is above that.
+TEST(ConvertLevels, FollowTheProcessorLevel) {
+  for (CpuLevel level : platform::kCpuLevels) {
+    const CpuLevel inForce = platform::ForceCpuLevelForTesting(level);
+    EXPECT_EQ(CurrentConvertLevel(), inForce <= DetectedConvertLevel() ? inForce : DetectedConvertLevel())
+        << platform::CpuLevelName(level);
+  }
+  platform::ReleaseCpuLevelForTesting();
+}
 
 TEST(PrepareBitmap, WithoutPixelsOrWithNoAreaStaysTrue) {
   Bitmap empty{};

@@ -17,11 +17,8 @@ namespace kbz::platform {
 
 enum class SoundMixLevel { Auto, Scalar, Avx2 };
 
-// Forces a mixing level for the whole process (tests and benchmarks); Auto takes the best the processor has.
-// A level the processor lacks falls back to the scalar path. The environment variable KEBZO_SOUND_MIX
-// ("scalar" or "avx2") sets the starting choice.
-void ForceSoundMixLevel(SoundMixLevel level);
-// The level the mixer uses now (never Auto).
+// The level the mixer uses now (never Auto): the highest it has kernels for at or below the processor level
+// in force (cpu_features.h: KEBZO_CPU, or what a test forces with ForceCpuLevelForTesting).
 SoundMixLevel SoundMixLevelInUse();
 bool SoundMixLevelAvailable(SoundMixLevel level);
 

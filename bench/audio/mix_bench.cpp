@@ -16,6 +16,7 @@
 
 #include "bench/common/bench_report.h"
 #include "bench_util.h"
+#include "platform/cpu_features.h"
 #include "platform/software_sound_device.h"
 #include "platform/sound_mix.h"
 
@@ -190,7 +191,7 @@ void Compare(int groups) {
   const char* defaultResampler = "";
   for (int round = 0; round < 5; ++round) {
     {
-      platform::ForceSoundMixLevel(platform::SoundMixLevel::Auto);
+      platform::ReleaseCpuLevelForTesting();
       OursMixer mixer(voices);
       ours.push_back(Time(mixer, kSeconds));
     }
@@ -205,10 +206,10 @@ void Compare(int groups) {
       openal.push_back(Time(mixer, kSeconds));
     }
     {
-      platform::ForceSoundMixLevel(platform::SoundMixLevel::Scalar);
+      platform::ForceCpuLevelForTesting(platform::CpuLevel::Scalar);
       OursMixer mixer(voices);
       scalar.push_back(Time(mixer, kSeconds));
-      platform::ForceSoundMixLevel(platform::SoundMixLevel::Auto);
+      platform::ReleaseCpuLevelForTesting();
     }
   }
   const Rounds o = Summarise(ours);
@@ -238,7 +239,8 @@ void ReportError() {
   noise[1] = INT16_MAX;
   for (platform::SoundMixLevel level : {platform::SoundMixLevel::Scalar, platform::SoundMixLevel::Avx2}) {
     if (!platform::SoundMixLevelAvailable(level)) continue;
-    platform::ForceSoundMixLevel(level);
+    platform::ForceCpuLevelForTesting(level == platform::SoundMixLevel::Avx2 ? platform::CpuLevel::Avx2
+                                                                             : platform::CpuLevel::Scalar);
     double worst = 0.0;
     double sum = 0.0;
     long count = 0;
@@ -274,18 +276,18 @@ void ReportError() {
     std::printf("single voice at the output rate, %s path: largest error %.3f LSB, mean error %+.3f LSB\n",
                 level == platform::SoundMixLevel::Avx2 ? "avx2" : "scalar", worst, sum / static_cast<double>(count));
   }
-  platform::ForceSoundMixLevel(platform::SoundMixLevel::Auto);
+  platform::ReleaseCpuLevelForTesting();
 }
 
 void BM_DeviceMix(benchmark::State& state) {
-  platform::ForceSoundMixLevel(state.range(1) != 0 ? platform::SoundMixLevel::Scalar : platform::SoundMixLevel::Auto);
+  if (state.range(1) != 0) platform::ForceCpuLevelForTesting(platform::CpuLevel::Scalar);
   OursMixer mixer(Workload(static_cast<int>(state.range(0))));
   std::vector<int16_t> out(2 * kPeriod);
   for (auto _ : state) {
     for (int p = 0; p < kOutputRate / kPeriod; ++p) mixer.Render(out.data(), kPeriod);
     benchmark::DoNotOptimize(out.data());
   }
-  platform::ForceSoundMixLevel(platform::SoundMixLevel::Auto);
+  platform::ReleaseCpuLevelForTesting();
   state.SetLabel("one second of output");
 }
 BENCHMARK(BM_DeviceMix)->Args({1, 0})->Args({2, 0})->Args({1, 1})->ArgNames({"groups_of_32", "scalar"});

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/cpu_features.h"
 #include "platform/software_sound_device.h"
 #include "platform/sound_mix.h"
 
@@ -33,10 +34,13 @@ struct Levels {
   const char* name;
 };
 
+// Runs the device's mixer at one kernel level for the guard's lifetime.
 class LevelGuard {
  public:
-  explicit LevelGuard(SoundMixLevel level) { ForceSoundMixLevel(level); }
-  ~LevelGuard() { ForceSoundMixLevel(SoundMixLevel::Auto); }
+  explicit LevelGuard(SoundMixLevel level) {
+    ForceCpuLevelForTesting(level == SoundMixLevel::Avx2 ? CpuLevel::Avx2 : CpuLevel::Scalar);
+  }
+  ~LevelGuard() { ReleaseCpuLevelForTesting(); }
 };
 
 std::vector<SoundMixLevel> AvailableLevels() {

@@ -69,8 +69,6 @@ void WriteWav(const std::string& path, const WavHeader& header, const std::vecto
   WriteFile(path, WavBytes(header, PcmBytes(samples)));
 }
 
-bool HaveOggenc() { return std::system("oggenc --version >/dev/null 2>&1") == 0; }
-
 bool EncodeOgg(const std::string& path, const std::vector<int16_t>& samples, int channels, int rate) {
   const std::string wav = path + ".source.wav";
   WavHeader header;

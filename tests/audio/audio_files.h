@@ -24,8 +24,6 @@ void WriteWav(const std::string& path, const WavHeader& header, const std::vecto
 
 // Encodes the samples (16-bit, interleaved) to an Ogg Vorbis file with oggenc; false when it failed.
 bool EncodeOgg(const std::string& path, const std::vector<int16_t>& samples, int channels, int rate);
-// Whether oggenc is there.
-bool HaveOggenc();
 
 // The granule position (frames) of the last page of an Ogg file, and a copy of the file with it replaced
 // (checksum recomputed).

@@ -363,7 +363,7 @@ TEST_F(ZaxoLoad, PathEndingsChooseTheLoader) {
 
 TEST_F(ZaxoLoad, OggIsStreamedOrDecodedBySizeAndFlags) {
   const std::string base = MakeOgg("base.ogg", 1.0);
-  if (base.empty()) GTEST_SKIP() << "oggenc not available";
+  ASSERT_FALSE(base.empty()) << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   const std::string ogg = ReadFile(base);
   ASSERT_LT(ogg.size(), 100000u);
   const struct {
@@ -406,7 +406,7 @@ TEST_F(ZaxoLoad, OggIsStreamedOrDecodedBySizeAndFlags) {
 
 TEST_F(ZaxoLoad, OggClaimingMoreThanItHoldsIsSilentAfterItsEndAndCapped) {
   const std::string base = MakeOgg("claim.ogg", 8.0, 2);
-  if (base.empty()) GTEST_SKIP() << "oggenc not available";
+  ASSERT_FALSE(base.empty()) << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   const std::string ogg = ReadFile(base);
   const int64_t frames = LastGranule(ogg);
   ASSERT_EQ(frames, 8 * 44100);
@@ -452,7 +452,7 @@ TEST_F(ZaxoLoad, OggClaimingMoreThanItHoldsIsSilentAfterItsEndAndCapped) {
 
 TEST_F(ZaxoLoad, DamagedOggStreamsNeverCrash) {
   const std::string base = MakeOgg("damaged.ogg", 8.0, 2);
-  if (base.empty()) GTEST_SKIP() << "oggenc not available";
+  ASSERT_FALSE(base.empty()) << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   const std::string ogg = ReadFile(base);
   const std::vector<size_t> pages = OggPages(ogg);
   ASSERT_GT(pages.size(), 6u);

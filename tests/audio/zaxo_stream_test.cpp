@@ -58,7 +58,8 @@ class ZaxoStream : public MixerTest {
 
 TEST_F(ZaxoStream, StreamedOggLoopsWithoutAGapAndEndsAfterItsLength) {
   const std::string path = dir_.File("music.ogg");
-  if (!EncodeOgg(path, ToneSamples(30000, 2, 44100, 330.0, 12000.0), 2, 44100)) GTEST_SKIP() << "no oggenc";
+  ASSERT_TRUE(EncodeOgg(path, ToneSamples(30000, 2, 44100, 330.0, 12000.0), 2, 44100))
+      << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   WriteFile(dir_.File("copy.ogg"), ReadFile(path));
   Sample* streamed = ZAXO_LoadSample(path.c_str(), LOAD_STREAM);
   Sample* decoded = ZAXO_LoadSample(dir_.File("copy.ogg").c_str(), LOAD_DECODE);
@@ -105,7 +106,8 @@ TEST_F(ZaxoStream, StreamOfSomethingElsePlaysSilenceAndAnEmptyLoopDoesNotSpin) {
 
   // A real stream whose data holds headers only: after the rewind it still yields nothing.
   const std::string path = dir_.File("tiny.ogg");
-  if (!EncodeOgg(path, std::vector<int16_t>(), 1, 44100)) GTEST_SKIP() << "no oggenc";
+  ASSERT_TRUE(EncodeOgg(path, std::vector<int16_t>(), 1, 44100))
+      << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   Sample* tiny = ZAXO_LoadSample(path.c_str(), LOAD_STREAM);
   const int t = ZAXO_PlaySample(tiny, 1.0f, 0.0f, PLAY_LOOP);
   ASSERT_NE(t, 0);
@@ -144,7 +146,8 @@ TEST_F(ZaxoStream, SegmentsPlayInOrderWithoutAGap) {
 
 TEST_F(ZaxoStream, StreamedSegmentsJoinWithoutAGap) {
   const std::string first = dir_.File("first.ogg");
-  if (!EncodeOgg(first, ToneSamples(20000, 2, 44100, 200.0, 8000.0), 2, 44100)) GTEST_SKIP() << "no oggenc";
+  ASSERT_TRUE(EncodeOgg(first, ToneSamples(20000, 2, 44100, 200.0, 8000.0), 2, 44100))
+      << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   Sample* s1 = ZAXO_LoadSample(first.c_str(), LOAD_STREAM);
   WriteFile(dir_.File("first_pcm.ogg"), ReadFile(first));
   Sample* d1 = ZAXO_LoadSample(dir_.File("first_pcm.ogg").c_str(), LOAD_DECODE);
@@ -353,7 +356,8 @@ TEST_F(ZaxoStream, SyncStartsTheNewMusicAtTheOldPosition) {
 
 TEST_F(ZaxoStream, SyncOntoAStreamedFirstSegmentSeeksItsDecoder) {
   const std::string path = dir_.File("sync.ogg");
-  if (!EncodeOgg(path, ToneSamples(44100 * 3, 2, 44100, 250.0, 8000.0), 2, 44100)) GTEST_SKIP() << "no oggenc";
+  ASSERT_TRUE(EncodeOgg(path, ToneSamples(44100 * 3, 2, 44100, 250.0, 8000.0), 2, 44100))
+      << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   Sample* streamed = ZAXO_LoadSample(path.c_str(), LOAD_STREAM);
   Sample* a = Ramp("A", 44100 * 3, 0, 0);
   Sample* first = Dynamic("first", {a});

@@ -123,16 +123,27 @@ for t in "${targets[@]}"; do
     # -max_len), then the fuzzing itself.
     runs=$(ci_runs "$t")
     echo "== fuzz_$t: replay, then $runs inputs from seed $seed"
-    mapfile -t files < <(find "${inputs[@]}" -type f ! -name '*.md' | LC_ALL=C sort)
+    # The runs see the same arguments and environment whichever folder holds the tree: they start in the
+    # build folder with paths relative to it and only the sanitizer settings in the environment (the strings
+    # of both lie on the stack, whose addresses the fuzzer may compare).
+    fuzz=$(realpath --relative-to="$dir" "$root/fuzz")
+    rel=(-artifact_prefix="fuzz-ci/findings/$t/")
+    rel_inputs=("fuzz-seeds/$t" "$fuzz/regressions/$t")
+    [ ${#dict[@]} -gt 0 ] && dict=(-dict="$fuzz/dicts/$t.dict")
+    ci_env=(env -i PATH=/usr/local/bin:/usr/bin:/bin ASAN_OPTIONS="$ASAN_OPTIONS"
+            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$fuzz/ubsan.supp"
+            LSAN_OPTIONS="suppressions=$fuzz/lsan.supp")
+    mapfile -t files < <(cd "$dir" && find "${rel_inputs[@]}" -type f ! -name '*.md' | LC_ALL=C sort)
     : >"$log"
     if [ ${#files[@]} -gt 0 ]; then
-      "${norandom[@]}" "$bin" "${limits[@]}" -artifact_prefix="$findings/" "${files[@]}" >>"$log" 2>&1
+      (cd "$dir" && "${ci_env[@]}" "${norandom[@]}" "./fuzz-bin/fuzz_$t" "${limits[@]}" "${rel[@]}" \
+         "${files[@]}") >>"$log" 2>&1
       rc=$?
     fi
     if [ "$rc" -eq 0 ]; then
-      "${norandom[@]}" "$bin" "${limits[@]}" -seed="$seed" -runs="$runs" -reload=0 -max_len="$(max_len "$t")" \
-        -print_final_stats=1 -artifact_prefix="$findings/" \
-        "${dict[@]}" "$corpus" "${inputs[@]}" >>"$log" 2>&1
+      (cd "$dir" && "${ci_env[@]}" "${norandom[@]}" "./fuzz-bin/fuzz_$t" "${limits[@]}" -seed="$seed" \
+         -runs="$runs" -reload=0 -max_len="$(max_len "$t")" -print_final_stats=1 "${rel[@]}" "${dict[@]}" \
+         "fuzz-ci/corpus/$t" "${rel_inputs[@]}") >>"$log" 2>&1
       rc=$?
     fi
     what="${#files[@]} replayed, $runs runs, $((SECONDS - started))s"

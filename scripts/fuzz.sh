@@ -93,6 +93,14 @@ if [ "$ci" = 1 ] && setarch "$(uname -m)" -R true 2>/dev/null; then
   norandom=(setarch "$(uname -m)" -R)
 fi
 
+links=
+if [ "$ci" = 1 ]; then
+  links=$(mktemp -d /tmp/kbz-fuzz-ci-XXXXXX)
+  trap 'rm -rf "$links"' EXIT
+  ln -s "$dir" "$links/b"
+  ln -s "$root/fuzz" "$links/f"
+fi
+
 status=0
 passed=0
 failed=0
@@ -123,27 +131,29 @@ for t in "${targets[@]}"; do
     # -max_len), then the fuzzing itself.
     runs=$(ci_runs "$t")
     echo "== fuzz_$t: replay, then $runs inputs from seed $seed"
-    # The runs see the same arguments and environment whichever folder holds the tree: they start in the
-    # build folder with paths relative to it and only the sanitizer settings in the environment (the strings
-    # of both lie on the stack, whose addresses the fuzzer may compare).
-    fuzz=$(realpath --relative-to="$dir" "$root/fuzz")
-    rel=(-artifact_prefix="fuzz-ci/findings/$t/")
-    rel_inputs=("fuzz-seeds/$t" "$fuzz/regressions/$t")
-    [ ${#dict[@]} -gt 0 ] && dict=(-dict="$fuzz/dicts/$t.dict")
+    # The runs see the same arguments and environment whichever folder holds the tree: every path goes through
+    # links in a scratch folder whose name always has the same length, and the environment holds only the
+    # sanitizer settings (the strings of both lie on the stack, whose addresses the fuzzer may compare). The
+    # paths stay absolute: the targets leave the folder they start in.
+    b="$links/b"
+    f="$links/f"
+    artifacts=(-artifact_prefix="$b/fuzz-ci/findings/$t/")
+    ci_inputs=("$b/fuzz-seeds/$t" "$f/regressions/$t")
+    [ ${#dict[@]} -gt 0 ] && dict=(-dict="$f/dicts/$t.dict")
     ci_env=(env -i PATH=/usr/local/bin:/usr/bin:/bin ASAN_OPTIONS="$ASAN_OPTIONS"
-            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$fuzz/ubsan.supp"
-            LSAN_OPTIONS="suppressions=$fuzz/lsan.supp")
-    mapfile -t files < <(cd "$dir" && find "${rel_inputs[@]}" -type f ! -name '*.md' | LC_ALL=C sort)
+            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$f/ubsan.supp"
+            LSAN_OPTIONS="suppressions=$f/lsan.supp")
+    mapfile -t files < <(find "${ci_inputs[@]}" -type f ! -name '*.md' | LC_ALL=C sort)
     : >"$log"
     if [ ${#files[@]} -gt 0 ]; then
-      (cd "$dir" && "${ci_env[@]}" "${norandom[@]}" "./fuzz-bin/fuzz_$t" "${limits[@]}" "${rel[@]}" \
+      (cd "$b" && "${ci_env[@]}" "${norandom[@]}" "$b/fuzz-bin/fuzz_$t" "${limits[@]}" "${artifacts[@]}" \
          "${files[@]}") >>"$log" 2>&1
       rc=$?
     fi
     if [ "$rc" -eq 0 ]; then
-      (cd "$dir" && "${ci_env[@]}" "${norandom[@]}" "./fuzz-bin/fuzz_$t" "${limits[@]}" -seed="$seed" \
-         -runs="$runs" -reload=0 -max_len="$(max_len "$t")" -print_final_stats=1 "${rel[@]}" "${dict[@]}" \
-         "fuzz-ci/corpus/$t" "${rel_inputs[@]}") >>"$log" 2>&1
+      (cd "$b" && "${ci_env[@]}" "${norandom[@]}" "$b/fuzz-bin/fuzz_$t" "${limits[@]}" -seed="$seed" \
+         -runs="$runs" -reload=0 -max_len="$(max_len "$t")" -print_final_stats=1 "${artifacts[@]}" "${dict[@]}" \
+         "$b/fuzz-ci/corpus/$t" "${ci_inputs[@]}") >>"$log" 2>&1
       rc=$?
     fi
     what="${#files[@]} replayed, $runs runs, $((SECONDS - started))s"

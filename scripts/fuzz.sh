@@ -34,10 +34,19 @@ jobs=${KEBZO_JOBS:-2}
 
 if [ "$build" = 1 ]; then
   if [ ! -f "$dir/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_FUZZ=ON \
+    # A new build compiles the tree through a link whose path has the same length for every clone: the
+    # sanitizers keep each source file's path in the binary, where its length moves the addresses of data
+    # that the fuzzer may compare, so a clone elsewhere would fuzz differently from the same seed.
+    link=/tmp/kbz-fuzz-src-$(printf '%s' "$(pwd)" | sha1sum | cut -c1-12)
+    ln -sfn "$(pwd)" "$link"
+    case "$dir" in /*) at=$dir ;; *) at=$link/$dir ;; esac
+    CC=clang CXX=clang++ cmake -S "$link" -B "$at" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_FUZZ=ON \
       -DKEBZO_TESTS=OFF -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=address,undefined >/dev/null
   else
-    cmake -S . -B "$dir" >/dev/null
+    # An existing build keeps the source path it was made with (recreating its link if it is one).
+    home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt")
+    case "$home" in /tmp/kbz-fuzz-src-*) ln -sfn "$(pwd)" "$home" ;; esac
+    cmake "$dir" >/dev/null
   fi
   cmake --build "$dir" -j "$jobs" --target fuzz
 fi

@@ -16,6 +16,7 @@
 #include "host/log.h"
 #include "host/module_loader.h"
 #include "host/module_reload.h"
+#include "host/services.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/window.h"

@@ -75,17 +75,20 @@ int32_t FileClose(FILE* file) {
 
 void RequestQuit() { g_host.quit = true; }
 
+// The sound services test audio in one of two ways (host_state.h). Playing, stopping and looping need a
+// running mixer (audioRunning). Master volume, channel volume and the playing test need only the mixer's
+// interface, and so still forward when the mixer failed to start: it then has no channels and they do nothing.
 void SetMasterVolume(float volume) {
   if (g_host.audioInterface != nullptr) g_host.audioInterface->ZAXO_SetMasterVolume(volume);
 }
 
 int32_t StartSound(SoundEntry* sound, float volume, float pan) {
-  if (!g_host.audioEnabled || sound == nullptr) return -1;
+  if (!g_host.audioRunning || sound == nullptr) return -1;
   return g_host.audioInterface->ZAXO_PlaySample(sound->sample, volume, pan, 0);
 }
 
 void StopSound(int32_t id) {
-  if (g_host.audioEnabled) g_host.audioInterface->ZAXO_StopChannel(id);
+  if (g_host.audioRunning) g_host.audioInterface->ZAXO_StopChannel(id);
 }
 
 void SetSoundVolume(int32_t id, float volume) {
@@ -93,7 +96,7 @@ void SetSoundVolume(int32_t id, float volume) {
 }
 
 void SetSoundLoop(int32_t id, bool loop) {
-  if (g_host.audioEnabled) g_host.audioInterface->ZAXO_SetLooping(id, loop ? 1 : 0);
+  if (g_host.audioRunning) g_host.audioInterface->ZAXO_SetLooping(id, loop ? 1 : 0);
 }
 
 int32_t IsSoundActive(int32_t id) {

@@ -9,6 +9,7 @@
 #include "host/log.h"
 #include "host/module_reload.h"
 #include "host/window_proc.h"
+#include "kebzo/bitmap.h"
 #include "render/draw_state.h"
 #include "render/render.h"
 #include "resources/resource_cache.h"
@@ -18,7 +19,11 @@ namespace kbz {
 
 namespace {
 
-constexpr int kLogDisplayLines = 17;  // y = A, A - L, ..., 4 with A = 16 L + 4
+// The log display shows at most this many lines, the lowest at the bottom of the log area and none above
+// row kLogTop, one line height apart.
+constexpr int kLogDisplayLines = 17;
+constexpr int kLogTop = 4;
+constexpr int32_t kTextLeft = 8;  // x of the input line and the log lines
 
 struct ConsoleState {
   bool open = false;
@@ -107,29 +112,36 @@ void ConsoleScrollEnd() { g_console.scroll = 0; }
 
 void DrawConsole() {
   Font* font = ConsoleFont();
-  const int64_t L = font->lineHeight;
-  const int64_t P = font->pixelSize;
-  if (L == 0) return;
-  const int64_t A = 16 * L + 4;  // the bottom of the log area
-  const int64_t s = L < 1 ? 1 : L;
+  const int64_t lineHeight = font->lineHeight;
+  const int64_t pixelSize = font->pixelSize;
+  if (lineHeight == 0) return;
+  const int64_t logBottom = (kLogDisplayLines - 1) * lineHeight + kLogTop;  // y of the newest log line
+  const int64_t lineStep = lineHeight < 1 ? 1 : lineHeight;                 // from one log line up to the next
   g_console.scroll = std::clamp(g_console.scroll, kConsoleScrollLimit, 0);
 
-  const int32_t W = RenderTargetWidth();
+  // From the top: the box over the log area, a one-pixel line, the input band holding the input text, and a
+  // two-pixel white line.
+  const int64_t boxHeight = lineStep + logBottom + 4;
+  const int64_t bandTop = boxHeight + 1;
+  const int64_t inputY = boxHeight + 2;
+  const int64_t whiteLineY = pixelSize + inputY;
+  const int32_t width = RenderTargetWidth();
   SetTextLayout(0, 0);
   SetAlpha(0.65f);
-  SetBlendMode(2, 4);
+  SetBlendMode(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
   SetColor(0.2f, 0.3f, 0.5f, 1.0f);
-  FillRect(0, 0, W, Saturate(s + A + 4));  // the box
+  FillRect(0, 0, width, Saturate(boxHeight));  // the box
   SetColor(0.4f, 0.5f, 0.9f, 1.0f);
-  FillRect(0, Saturate(s + A + 4), W, 1);  // the line under it
+  FillRect(0, Saturate(boxHeight), width, 1);  // the line under it
   SetColor(0.12f, 0.23f, 0.4f, 1.0f);
-  for (int pass = 0; pass < 2; ++pass) FillRect(0, Saturate(s + A + 5), W, Saturate(P + 1));  // the input band
+  // The input band, filled twice so that it is darker and more opaque than the box.
+  for (int pass = 0; pass < 2; ++pass) FillRect(0, Saturate(bandTop), width, Saturate(pixelSize + 1));
   SetAlpha(1.0f);
   SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-  FillRect(0, Saturate(P + s + A + 6), W, 2);  // white line under the band
+  FillRect(0, Saturate(whiteLineY), width, 2);  // the opaque white line under the band
   SetAlpha(1.0f);
-  SetBlendMode(2, 4);
-  PrintText(font, 8, Saturate(s + A + 6), "> %s", g_console.input);
+  SetBlendMode(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
+  PrintText(font, kTextLeft, Saturate(inputY), "> %s", g_console.input);
 
   // The latest log lines, newest at the bottom; the line in progress is never shown. Copied under the log's
   // lock, drawn after it is released.
@@ -142,7 +154,7 @@ void DrawConsole() {
   {
     auto lock = LogLock();
     int32_t slot = Wrap(static_cast<int64_t>(LogCurrent()) - 1 + g_console.scroll, kLogRingLines);
-    for (int64_t y = A; count < kLogDisplayLines && y >= 4; y -= s) {
+    for (int64_t y = logBottom; count < kLogDisplayLines && y >= kLogTop; y -= lineStep) {
       const char* line = LogLine(slot);
       if (line == nullptr || line[0] == '\0') break;
       shown[count].y = static_cast<int32_t>(y);
@@ -151,7 +163,7 @@ void DrawConsole() {
       slot = Wrap(static_cast<int64_t>(slot) - 1, kLogRingLines);
     }
   }
-  for (int i = 0; i < count; ++i) PrintText(font, 8, shown[i].y, "%s", shown[i].text);
+  for (int i = 0; i < count; ++i) PrintText(font, kTextLeft, shown[i].y, "%s", shown[i].text);
 }
 
 void DrawOverlay() {
@@ -160,9 +172,9 @@ void DrawOverlay() {
   SetAlpha(1.0f);
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", static_cast<double>(g_host.framesPerSecond));
-  SetBlendMode(1, 0);
+  SetBlendMode(BLEND_ONE, BLEND_ZERO);  // an opaque box behind the text
   FillRect(0, 0, TextWidth(font, text), font->pixelSize);
-  SetBlendMode(2, 4);
+  SetBlendMode(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
   PrintText(font, 0, 0, "%s", text);
 }
 

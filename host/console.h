@@ -13,7 +13,7 @@ inline constexpr int32_t kConsoleScrollLimit = -511;  // the deepest the log dis
 bool ConsoleIsOpen();
 bool OverlayIsOn();
 
-void ConsoleToggle();                // key 220 with enable_console set; mirrored into the settings' consoleOpen
+void ConsoleToggle();                // KEY_CONSOLE_TOGGLE with enable_console set; mirrored into settings' consoleOpen
 void ConsoleToggleOverlay();         // F1 while open
 void ConsoleHistoryStep(int delta);  // Up (+1), Down (-1)
 void ConsoleDeleteLast();            // Backspace

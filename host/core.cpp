@@ -16,6 +16,7 @@
 #include "host/log.h"
 #include "host/module_loader.h"
 #include "host/module_reload.h"
+#include "host/services.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -139,7 +140,7 @@ bool CoreInit() {
   LogPrintf("> video & core init\n");
   if (!InitVideo()) return false;
   LogPrintf("> audio init\n");
-  g_host.audioEnabled = AudioInit();
+  g_host.audioRunning = AudioInit();
   return true;
 }
 
@@ -168,7 +169,7 @@ void RunFrame(int32_t elapsedMs) {
 void AudioShutdown() {
   FlushSoundCache();
   LogPrintf("-Shutdown Sound\n");
-  if (g_host.audioEnabled) g_host.audioInterface->ZAXO_ShutdownAudio();
+  if (g_host.audioRunning) g_host.audioInterface->ZAXO_ShutdownAudio();
 }
 
 void GraphicsShutdown() {

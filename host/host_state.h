@@ -17,8 +17,12 @@ struct HostState {
   bool videoReinit = false;           // ReInitVideo is rebuilding the window: swallow one quit message
   bool appActive = true;              // the main window is the active window
   bool appVisible = true;             // the main window is neither minimised nor hidden
-  bool audioEnabled = false;          // AudioInit succeeded
-  AudioInterface* audioInterface = nullptr;
+  // Audio has two states that differ once the mixer has failed to start: audioInterface is set by AudioInit
+  // whether or not the mixer starts (null only before audio start), audioRunning only when it started, so
+  // audioRunning implies audioInterface.
+  bool audioRunning = false;                 // AudioInit succeeded: the mixer runs and plays sounds
+  AudioInterface* audioInterface = nullptr;  // the mixer's operations, callable even when it did not start
+
   int32_t frameCounter = 0;   // frames in the current measuring window
   float frameSeconds = 0.0f;  // seconds in the current measuring window
   float framesPerSecond = 0.0f;

@@ -27,7 +27,7 @@ void ClearInput() {
 int32_t GetKey(int32_t index) {
   if (!InRange(index)) return 0;
   const int32_t value = g_keyState[index];
-  g_keyState[index] = value & ~1;
+  g_keyState[index] = value & ~1;  // a press is reported once: KEY_STATE_PRESSED becomes KEY_STATE_HELD
   return value;
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "kebzo/keys.h"
+
 namespace kbz {
 
-inline constexpr int kInputSlots = 1024;
+inline constexpr int kInputSlots = KEY_COUNT;
 
 extern int32_t g_keyState[kInputSlots];
 extern float g_inputValue[kInputSlots];

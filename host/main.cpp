@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (kbz::g_host.services != nullptr && kbz::g_host.module != nullptr) {
     // The run was abandoned (the window closed) or start-up failed with the module loaded: end at once,
-    // as the original does, without tearing down what is still running.
+    // without tearing down what is still running.
     std::_Exit(status);
   }
   kbz::platform::SetCurrent(nullptr);

@@ -31,8 +31,8 @@ void Fail(const char* why) { LogPrintf("<= [FAIL] Prog reload: %s; the running m
 // What the old module started and still points into its code: its channels, and a log callback of its own.
 void DropModuleAudio() {
   if (g_host.audioInterface == nullptr) return;
-  if (g_host.audioEnabled) g_host.audioInterface->ZAXO_StopChannel(-1);
-  g_host.audioInterface->ZAXO_SetLogCallback(g_host.audioEnabled ? AudioLogSink : PrintToStdout);
+  if (g_host.audioRunning) g_host.audioInterface->ZAXO_StopChannel(-1);
+  g_host.audioInterface->ZAXO_SetLogCallback(g_host.audioRunning ? AudioLogSink : PrintToStdout);
 }
 
 // The new module's video settings, corrected as at start; the display is rebuilt only when its size or

@@ -71,10 +71,14 @@ void KeyDown(uintptr_t wParam) {
   }
 }
 
+// '§' (Latin-1 167), what the console key types on layouts that print it: opening the console never types it.
+constexpr uintptr_t kConsoleKeyCharacter = 0xA7;
+
 void Character(uintptr_t wParam) {
   if (ConsoleTakingKeys()) {
     const uintptr_t ch = wParam;
-    if (ch != 8 && ch != 13 && ch != 167) ConsoleAppend(static_cast<uint8_t>(ch & 0xFF));
+    // Backspace and Enter act on their key-down.
+    if (ch != '\b' && ch != '\r' && ch != kConsoleKeyCharacter) ConsoleAppend(static_cast<uint8_t>(ch & 0xFF));
     return;
   }
   SendModuleEvent(EV_CHAR, static_cast<intptr_t>(wParam & 0xFF), 0, 0);

@@ -48,7 +48,7 @@ SoundEntry* CacheSound(const char* path) {
 }
 
 bool LoadSoundSample(SoundEntry* entry) {
-  if (entry == nullptr || !g_host.audioEnabled || g_host.audioInterface == nullptr) return false;
+  if (entry == nullptr || !g_host.audioRunning) return false;
   Sample* sample = g_host.audioInterface->ZAXO_LoadSample(entry->name, LOAD_DECODE);
   entry->sample = sample;
   if (sample == nullptr) return false;

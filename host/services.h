@@ -1,0 +1,32 @@
+// The services table handed to the game module, and the services that belong to the module interface itself.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "kebzo/module.h"
+
+namespace kbz {
+
+// Fills the one services table (version 2, every service in its slot, the null word) and returns it.
+ServicesTable* BuildServicesTable();
+
+// The mixer's interface for "ZAXO" / "GetInterface" (exact, case-sensitive), null for any other request.
+void* QueryLibrary(const char* library, const char* name);
+
+// fopen and fclose for the module; null arguments give null and EOF.
+FILE* FileOpen(const char* path, const char* mode);
+int32_t FileClose(FILE* file);
+
+// The main loop ends after the pass in which this is called.
+void RequestQuit();
+
+// Sound services: forwarded to the mixer, each behind the audio test it needs (see services.cpp).
+void SetMasterVolume(float volume);
+int32_t StartSound(SoundEntry* sound, float volume, float pan);
+void StopSound(int32_t id);
+void SetSoundVolume(int32_t id, float volume);
+void SetSoundLoop(int32_t id, bool loop);
+int32_t IsSoundActive(int32_t id);
+
+}  // namespace kbz

@@ -3,34 +3,32 @@
 
 #include <cstdio>
 
-#include "platform/win32_codes.h"
+#include "platform/codes.h"
 
 namespace kbz::platform {
-
-using namespace win32;
 
 WindowHandle HeadlessWindow::CreateMainWindow(const WindowDesc& desc) {
   if (window_) DestroyMainWindow(window_.get());
   window_ = std::make_unique<Handle>();
   desc_ = desc;
   WindowHandle h = window_.get();
-  SendMessage(h, WM_CREATE, 0, 0);
-  SendMessage(h, WM_SIZE, SIZE_RESTORED,
+  SendMessage(h, Msg::Create, 0, 0);
+  SendMessage(h, Msg::Size, SizeKind::Restored,
               MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
   const ScreenRect r = ClientRectOnScreen(h);
-  SendMessage(h, WM_MOVE, 0, MakeLParam(static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.top)));
+  SendMessage(h, Msg::Move, 0, MakeLParam(static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.top)));
   active_ = h;
-  SendMessage(h, WM_ACTIVATE, WA_ACTIVE, 0);
+  SendMessage(h, Msg::Activate, Activation::Active, 0);
   return h;
 }
 
 void HeadlessWindow::DestroyMainWindow(WindowHandle window) {
   if (!window_ || window != window_.get()) return;
   if (active_ == window) {
-    SendMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    SendMessage(window, Msg::Activate, Activation::Inactive, 0);
     active_ = nullptr;
   }
-  SendMessage(window, WM_DESTROY, 0, 0);
+  SendMessage(window, Msg::Destroy, 0, 0);
   // Messages still queued for the old window are dropped with it.
   std::deque<Message> kept;
   for (const Message& m : queue_)
@@ -57,7 +55,7 @@ bool HeadlessWindow::GetMessage(Message* message) {
   }
   if (quitPosted_) {
     quitPosted_ = false;
-    *message = Message{nullptr, WM_QUIT, static_cast<uintptr_t>(quitCode_), 0};
+    *message = Message{nullptr, Msg::Quit, static_cast<uintptr_t>(quitCode_), 0};
     return false;
   }
   *message = Message{};
@@ -75,16 +73,16 @@ intptr_t HeadlessWindow::SendMessage(WindowHandle window, uint32_t id, uintptr_t
 }
 
 intptr_t HeadlessWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  if (id == WM_SETICON) {
-    const IconImage*& slot = wParam == ICON_BIG ? iconBig_ : iconSmall_;
+  if (id == Msg::SetIcon) {
+    const IconImage*& slot = wParam == Icon::Big ? iconBig_ : iconSmall_;
     const IconImage* previous = slot;
     slot = reinterpret_cast<const IconImage*>(lParam);
     return reinterpret_cast<intptr_t>(previous);
   }
-  if (id == WM_CLOSE) {
+  if (id == Msg::Close) {
     DestroyMainWindow(window);
-  } else if (id == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
-    Post(WM_CLOSE, 0, 0);
+  } else if (id == Msg::SysCommand && (wParam & 0xFFF0) == SysCommand::Close) {
+    Post(Msg::Close, 0, 0);
   }
   return 0;
 }
@@ -117,7 +115,7 @@ void HeadlessWindow::SetCursorPos(int32_t x, int32_t y) {
   if (!window_) return;
   const ScreenRect r = ClientRectOnScreen(window_.get());
   if (x < r.left || y < r.top || x >= r.right || y >= r.bottom) return;
-  Post(WM_MOUSEMOVE, 0, MakeLParam(static_cast<uint16_t>(x - r.left), static_cast<uint16_t>(y - r.top)));
+  Post(Msg::MouseMove, 0, MakeLParam(static_cast<uint16_t>(x - r.left), static_cast<uint16_t>(y - r.top)));
 }
 
 void HeadlessWindow::MessageBox(const char* text, const char* caption) {
@@ -127,21 +125,21 @@ void HeadlessWindow::MessageBox(const char* text, const char* caption) {
 void HeadlessWindow::Deliver(const ScriptEvent& ev) {
   if (!window_) return;
   const intptr_t xy = MakeLParam(static_cast<uint16_t>(ev.x), static_cast<uint16_t>(ev.y));
-  static const uint32_t kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-  static const uint32_t kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+  static const uint32_t kDown[] = {Msg::LeftButtonDown, Msg::RightButtonDown, Msg::MiddleButtonDown};
+  static const uint32_t kUp[] = {Msg::LeftButtonUp, Msg::RightButtonUp, Msg::MiddleButtonUp};
   const int button = static_cast<int>(ev.button);
   switch (ev.kind) {
     case ScriptEventKind::KeyDown:
-      Post(WM_KEYDOWN, static_cast<uintptr_t>(ev.code), 1);
+      Post(Msg::KeyDown, static_cast<uintptr_t>(ev.code), 1);
       break;
     case ScriptEventKind::KeyUp:
-      Post(WM_KEYUP, static_cast<uintptr_t>(ev.code), static_cast<intptr_t>(0xC0000001u));
+      Post(Msg::KeyUp, static_cast<uintptr_t>(ev.code), static_cast<intptr_t>(0xC0000001u));
       break;
     case ScriptEventKind::Char:
-      Post(WM_CHAR, static_cast<uintptr_t>(ev.code), 1);
+      Post(Msg::Char, static_cast<uintptr_t>(ev.code), 1);
       break;
     case ScriptEventKind::MouseMove:
-      Post(WM_MOUSEMOVE, 0, xy);
+      Post(Msg::MouseMove, 0, xy);
       break;
     case ScriptEventKind::MouseDown:
       Post(kDown[button], 0, xy);
@@ -151,20 +149,21 @@ void HeadlessWindow::Deliver(const ScriptEvent& ev) {
       break;
     case ScriptEventKind::Activate:
       active_ = window_.get();
-      Post(WM_ACTIVATE, WA_ACTIVE, 0);
+      Post(Msg::Activate, Activation::Active, 0);
       break;
     case ScriptEventKind::Deactivate:
       active_ = nullptr;
-      Post(WM_ACTIVATE, WA_INACTIVE, 0);
+      Post(Msg::Activate, Activation::Inactive, 0);
       break;
     case ScriptEventKind::Minimize:
-      Post(WM_SIZE, SIZE_MINIMIZED, 0);
+      Post(Msg::Size, SizeKind::Minimized, 0);
       break;
     case ScriptEventKind::Restore:
-      Post(WM_SIZE, SIZE_RESTORED, MakeLParam(static_cast<uint16_t>(desc_.width), static_cast<uint16_t>(desc_.height)));
+      Post(Msg::Size, SizeKind::Restored,
+           MakeLParam(static_cast<uint16_t>(desc_.width), static_cast<uint16_t>(desc_.height)));
       break;
     case ScriptEventKind::Close:
-      Post(WM_CLOSE, 0, 0);
+      Post(Msg::Close, 0, 0);
       break;
     case ScriptEventKind::Step:
       break;  // the clock's business, not the window's

@@ -1,6 +1,6 @@
 // The headless main window: a message queue fed by the input script, a client area equal to the frame
-// size on a virtual screen, and the window-system behaviour the core relies on (WM_CLOSE destroys the
-// window, destruction sends WM_DESTROY, activation follows the script).
+// size on a virtual screen, and the window-system behaviour the core relies on (Msg::Close destroys the
+// window, destruction sends Msg::Destroy, activation follows the script).
 #pragma once
 
 #include <cstdint>

@@ -36,7 +36,7 @@ class SdlWindow : public Window {
 
  private:
   void Pump();
-  // Sends WM_CREATE, shows and raises the new window, and reports its size and activation.
+  // Sends Msg::Create, shows and raises the new window, and reports its size and activation.
   WindowHandle ShowMainWindow(const WindowDesc& desc);
   void TranslateWindowEvent(const SDL_WindowEvent& event);
 

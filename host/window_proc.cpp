@@ -137,11 +137,11 @@ void SendMouseEvent(int32_t keyIndex, int32_t x, int32_t y) { SendModuleEvent(EV
 intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
     case Msg::Create:
-      Win().SendMessage(window, Msg::SetIcon, Icon::Big, reinterpret_cast<intptr_t>(AppIcon()));
-      Win().SendMessage(window, Msg::SetIcon, Icon::Small, reinterpret_cast<intptr_t>(AppIcon()));
+      Win().Send(window, Msg::SetIcon, Icon::Big, reinterpret_cast<intptr_t>(AppIcon()));
+      Win().Send(window, Msg::SetIcon, Icon::Small, reinterpret_cast<intptr_t>(AppIcon()));
       break;
     case Msg::Destroy:
-      Win().PostQuitMessage(0);
+      Win().PostQuit(0);
       return 0;
     case Msg::Move:
       UpdatePresentRect();
@@ -202,7 +202,7 @@ intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t w
     default:
       break;
   }
-  return Win().DefWindowProc(window, message, wParam, lParam);
+  return Win().DefaultProc(window, message, wParam, lParam);
 }
 
 }  // namespace kbz

@@ -50,17 +50,17 @@ class Window {
   virtual void DestroyMainWindow(WindowHandle window) = 0;
 
   // True when a message waits (new input is gathered first).
-  virtual bool PeekMessage() = 0;
+  virtual bool HasMessage() = 0;
   // Takes the next message; false for the quit message, whose exit code is then in message->wParam.
-  virtual bool GetMessage(Message* message) = 0;
+  virtual bool TakeMessage(Message* message) = 0;
   // Hands a message to its window's procedure and returns the procedure's result.
-  virtual intptr_t DispatchMessage(const Message& message) = 0;
+  virtual intptr_t Dispatch(const Message& message) = 0;
   // Sends a message to the window's procedure at once (as the window system does during calls).
-  virtual intptr_t SendMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual intptr_t Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) = 0;
   // The default handling of a message (Msg::Close destroys the window, for example).
-  virtual intptr_t DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual intptr_t DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) = 0;
   // Queues the quit message.
-  virtual void PostQuitMessage(int exitCode) = 0;
+  virtual void PostQuit(int exitCode) = 0;
 
   // The window that has the input focus, or null.
   virtual WindowHandle ActiveWindow() = 0;
@@ -76,7 +76,7 @@ class Window {
   virtual void SetCursorPos(int32_t x, int32_t y) = 0;
 
   // A modal message with one OK button; returns when it is closed (headless: at once).
-  virtual void MessageBox(const char* text, const char* caption) = 0;
+  virtual void ShowMessageBox(const char* text, const char* caption) = 0;
 };
 
 }  // namespace kbz::platform

@@ -12,23 +12,23 @@ WindowHandle HeadlessWindow::CreateMainWindow(const WindowDesc& desc) {
   window_ = std::make_unique<Handle>();
   desc_ = desc;
   WindowHandle h = window_.get();
-  SendMessage(h, Msg::Create, 0, 0);
-  SendMessage(h, Msg::Size, SizeKind::Restored,
-              MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
+  Send(h, Msg::Create, 0, 0);
+  Send(h, Msg::Size, SizeKind::Restored,
+       MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
   const ScreenRect r = ClientRectOnScreen(h);
-  SendMessage(h, Msg::Move, 0, MakeLParam(static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.top)));
+  Send(h, Msg::Move, 0, MakeLParam(static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.top)));
   active_ = h;
-  SendMessage(h, Msg::Activate, Activation::Active, 0);
+  Send(h, Msg::Activate, Activation::Active, 0);
   return h;
 }
 
 void HeadlessWindow::DestroyMainWindow(WindowHandle window) {
   if (!window_ || window != window_.get()) return;
   if (active_ == window) {
-    SendMessage(window, Msg::Activate, Activation::Inactive, 0);
+    Send(window, Msg::Activate, Activation::Inactive, 0);
     active_ = nullptr;
   }
-  SendMessage(window, Msg::Destroy, 0, 0);
+  Send(window, Msg::Destroy, 0, 0);
   // Messages still queued for the old window are dropped with it.
   std::deque<Message> kept;
   for (const Message& m : queue_)
@@ -44,9 +44,9 @@ void HeadlessWindow::Post(uint32_t id, uintptr_t wParam, intptr_t lParam) {
   queue_.push_back(Message{window_.get(), id, wParam, lParam});
 }
 
-bool HeadlessWindow::PeekMessage() { return quitPosted_ || !queue_.empty(); }
+bool HeadlessWindow::HasMessage() { return quitPosted_ || !queue_.empty(); }
 
-bool HeadlessWindow::GetMessage(Message* message) {
+bool HeadlessWindow::TakeMessage(Message* message) {
   // The quit message is delivered once nothing else waits, as the window system does.
   if (!queue_.empty()) {
     *message = queue_.front();
@@ -62,17 +62,17 @@ bool HeadlessWindow::GetMessage(Message* message) {
   return true;
 }
 
-intptr_t HeadlessWindow::DispatchMessage(const Message& message) {
+intptr_t HeadlessWindow::Dispatch(const Message& message) {
   if (message.window == nullptr) return 0;
-  return SendMessage(message.window, message.id, message.wParam, message.lParam);
+  return Send(message.window, message.id, message.wParam, message.lParam);
 }
 
-intptr_t HeadlessWindow::SendMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+intptr_t HeadlessWindow::Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
   if (!window_ || window != window_.get() || desc_.proc == nullptr) return 0;
   return desc_.proc(window, id, wParam, lParam);
 }
 
-intptr_t HeadlessWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+intptr_t HeadlessWindow::DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
   if (id == Msg::SetIcon) {
     const IconImage*& slot = wParam == Icon::Big ? iconBig_ : iconSmall_;
     const IconImage* previous = slot;
@@ -87,7 +87,7 @@ intptr_t HeadlessWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr
   return 0;
 }
 
-void HeadlessWindow::PostQuitMessage(int exitCode) {
+void HeadlessWindow::PostQuit(int exitCode) {
   quitPosted_ = true;
   quitCode_ = exitCode;
 }
@@ -118,7 +118,7 @@ void HeadlessWindow::SetCursorPos(int32_t x, int32_t y) {
   Post(Msg::MouseMove, 0, MakeLParam(static_cast<uint16_t>(x - r.left), static_cast<uint16_t>(y - r.top)));
 }
 
-void HeadlessWindow::MessageBox(const char* text, const char* caption) {
+void HeadlessWindow::ShowMessageBox(const char* text, const char* caption) {
   std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
 }
 

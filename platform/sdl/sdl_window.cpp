@@ -63,23 +63,23 @@ WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
 }
 
 WindowHandle SdlWindow::ShowMainWindow(const WindowDesc& desc) {
-  SendMessage(window_, Msg::Create, 0, 0);
+  Send(window_, Msg::Create, 0, 0);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   focused_ = true;
-  SendMessage(window_, Msg::Size, SizeKind::Restored,
-              MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
-  SendMessage(window_, Msg::Activate, Activation::Active, 0);
+  Send(window_, Msg::Size, SizeKind::Restored,
+       MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
+  Send(window_, Msg::Activate, Activation::Active, 0);
   return window_;
 }
 
 void SdlWindow::DestroyMainWindow(WindowHandle window) {
   if (window_ == nullptr || window != window_) return;
   if (focused_) {
-    SendMessage(window_, Msg::Activate, Activation::Inactive, 0);
+    Send(window_, Msg::Activate, Activation::Inactive, 0);
     focused_ = false;
   }
-  SendMessage(window_, Msg::Destroy, 0, 0);
+  Send(window_, Msg::Destroy, 0, 0);
   std::deque<Message> kept;
   for (const Message& m : queue_)
     if (m.window != window) kept.push_back(m);
@@ -145,12 +145,12 @@ void SdlWindow::Pump() {
   }
 }
 
-bool SdlWindow::PeekMessage() {
+bool SdlWindow::HasMessage() {
   if (queue_.empty()) Pump();
   return quitPosted_ || !queue_.empty();
 }
 
-bool SdlWindow::GetMessage(Message* message) {
+bool SdlWindow::TakeMessage(Message* message) {
   if (queue_.empty() && !quitPosted_) Pump();
   if (!queue_.empty()) {
     *message = queue_.front();
@@ -166,17 +166,17 @@ bool SdlWindow::GetMessage(Message* message) {
   return true;
 }
 
-intptr_t SdlWindow::DispatchMessage(const Message& message) {
+intptr_t SdlWindow::Dispatch(const Message& message) {
   if (message.window == nullptr) return 0;
-  return SendMessage(message.window, message.id, message.wParam, message.lParam);
+  return Send(message.window, message.id, message.wParam, message.lParam);
 }
 
-intptr_t SdlWindow::SendMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+intptr_t SdlWindow::Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
   if (window_ == nullptr || window != window_ || desc_.proc == nullptr) return 0;
   return desc_.proc(window, id, wParam, lParam);
 }
 
-intptr_t SdlWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+intptr_t SdlWindow::DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
   if (id == Msg::SetIcon) {
     // SDL keeps one icon per window; the big one is it.
     const auto* icon = reinterpret_cast<const IconImage*>(lParam);
@@ -212,7 +212,7 @@ intptr_t SdlWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wP
   return 0;
 }
 
-void SdlWindow::PostQuitMessage(int exitCode) {
+void SdlWindow::PostQuit(int exitCode) {
   quitPosted_ = true;
   quitCode_ = exitCode;
 }
@@ -268,7 +268,7 @@ void SdlWindow::SetCursorPos(int32_t x, int32_t y) {
   SDL_WarpMouseInWindow(window_, clampInt(px), clampInt(py));
 }
 
-void SdlWindow::MessageBox(const char* text, const char* caption) {
+void SdlWindow::ShowMessageBox(const char* text, const char* caption) {
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, window_) != 0)
     SDL_Log("[%s] %s", caption ? caption : "", text ? text : "");
 }

@@ -145,7 +145,7 @@ class SdlEvents : public ::testing::Test {
     for (const SDL_Event& e : events) EXPECT_TRUE(TranslateInputEvent(e, *window_));
     std::vector<std::string> out;
     Message m;
-    while (window_->PeekMessage() && window_->GetMessage(&m)) {
+    while (window_->HasMessage() && window_->TakeMessage(&m)) {
       if (m.id == Msg::Size || m.id == Msg::Move || m.id == Msg::Activate) continue;  // from the window itself
       std::string s = std::to_string(m.id) + " " + std::to_string(m.wParam);
       if (m.id >= Msg::MouseMove && m.id <= Msg::MiddleButtonUp)

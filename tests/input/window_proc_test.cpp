@@ -174,8 +174,8 @@ TEST_F(InProcess, MessageResults) {
 TEST_F(InProcess, DestroyPostsTheQuitMessage) {
   EXPECT_EQ(Send(Msg::Destroy, 0), 0);
   platform::Message m;
-  ASSERT_TRUE(Window().PeekMessage());
-  EXPECT_FALSE(Window().GetMessage(&m));
+  ASSERT_TRUE(Window().HasMessage());
+  EXPECT_FALSE(Window().TakeMessage(&m));
   EXPECT_EQ(m.wParam, 0u);
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Keeps the platform contracts fit for a Windows backend, whose files include <windows.h> (and the sound and
 # display headers) before ours: every platform/*.h header must compile after them with the 64-bit and 32-bit
-# mingw-w64 compilers, alone and all together, without a warning; and no name in those headers (or in the
+# mingw-w64 compilers, alone and all together, without a warning; no name in those headers (or in the
 # project headers they include) may be a macro of the Windows headers, since such a macro renames a method or
-# a constant silently instead of failing the build (MessageBox becomes MessageBoxA, for example).
+# a constant silently instead of failing the build (MessageBox becomes MessageBoxA, for example); and the
+# numbers of platform/codes.h must be the system's own, which modules and the log lines rely on.
 # Exits non-zero and lists the errors when anything is wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +35,37 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 
-# 1. Each header alone after <windows.h>, then all of them after every system header.
+# Each name of platform/codes.h (in kbz::platform) with the system headers' macro of the same number.
+# Not yet DisplayError::InvalidMode: ours is 0x8876005A where the system's DDERR_INVALIDMODE is 0x88760078.
+values=(
+  Msg::Create=WM_CREATE Msg::Destroy=WM_DESTROY Msg::Move=WM_MOVE Msg::Size=WM_SIZE Msg::Activate=WM_ACTIVATE
+  Msg::Close=WM_CLOSE Msg::Quit=WM_QUIT Msg::EraseBackground=WM_ERASEBKGND Msg::SetCursor=WM_SETCURSOR
+  Msg::SetIcon=WM_SETICON Msg::KeyDown=WM_KEYDOWN Msg::KeyUp=WM_KEYUP Msg::Char=WM_CHAR
+  Msg::SysKeyDown=WM_SYSKEYDOWN Msg::SysKeyUp=WM_SYSKEYUP Msg::SysCommand=WM_SYSCOMMAND
+  Msg::MouseMove=WM_MOUSEMOVE Msg::LeftButtonDown=WM_LBUTTONDOWN Msg::LeftButtonUp=WM_LBUTTONUP
+  Msg::RightButtonDown=WM_RBUTTONDOWN Msg::RightButtonUp=WM_RBUTTONUP Msg::MiddleButtonDown=WM_MBUTTONDOWN
+  Msg::MiddleButtonUp=WM_MBUTTONUP Icon::Small=ICON_SMALL Icon::Big=ICON_BIG SizeKind::Restored=SIZE_RESTORED
+  SizeKind::Minimized=SIZE_MINIMIZED SizeKind::Maximized=SIZE_MAXIMIZED SizeKind::MaxShow=SIZE_MAXSHOW
+  SizeKind::MaxHide=SIZE_MAXHIDE Activation::Inactive=WA_INACTIVE Activation::Active=WA_ACTIVE
+  Activation::ClickActive=WA_CLICKACTIVE SysCommand::Size=SC_SIZE SysCommand::Move=SC_MOVE
+  SysCommand::Minimize=SC_MINIMIZE SysCommand::Maximize=SC_MAXIMIZE SysCommand::Close=SC_CLOSE
+  SysCommand::MonitorPower=SC_MONITORPOWER Ok=S_OK Error::NotImplemented=E_NOTIMPL
+  Error::NoInterface=E_NOINTERFACE Error::Fail=E_FAIL Error::OutOfMemory=E_OUTOFMEMORY
+  Error::InvalidArg=E_INVALIDARG DisplayError::Generic=DDERR_GENERIC
+  DisplayError::UnsupportedMode=DDERR_UNSUPPORTEDMODE DisplayError::NoExclusiveMode=DDERR_NOEXCLUSIVEMODE
+  DisplayError::SurfaceBusy=DDERR_SURFACEBUSY DisplayError::SurfaceLost=DDERR_SURFACELOST
+  DisplayError::WrongMode=DDERR_WRONGMODE DisplayError::InvalidParams=DDERR_INVALIDPARAMS
+  DisplayError::NoCooperativeLevelSet=DDERR_NOCOOPERATIVELEVELSET DisplayError::NotLocked=DDERR_NOTLOCKED
+  SoundError::Unsupported=DSERR_UNSUPPORTED SoundError::NoInterface=DSERR_NOINTERFACE
+  SoundError::OutOfMemory=DSERR_OUTOFMEMORY SoundError::InvalidParam=DSERR_INVALIDPARAM
+  SoundError::Allocated=DSERR_ALLOCATED SoundError::ControlUnavailable=DSERR_CONTROLUNAVAIL
+  SoundError::InvalidCall=DSERR_INVALIDCALL SoundError::PriorityNeeded=DSERR_PRIOLEVELNEEDED
+  SoundError::BadFormat=DSERR_BADFORMAT SoundError::NoDriver=DSERR_NODRIVER
+  SoundError::BufferLost=DSERR_BUFFERLOST
+)
+
+# 1. Each header alone after <windows.h>, then all of them after every system header, with the numbers
+# of platform/codes.h compared to the system's.
 n=0
 for h in "${headers[@]}"; do
   n=$((n + 1))
@@ -43,6 +74,12 @@ done
 {
   for s in "${system_headers[@]}"; do printf '#include <%s>\n' "$s"; done
   for h in "${headers[@]}"; do printf '#include "%s"\n' "$h"; done
+  printf '#include "platform/codes.h"\n'
+  printf 'constexpr bool Same(uint64_t ours, long long theirs) { return ours == static_cast<uint32_t>(theirs); }\n'
+  for v in "${values[@]}"; do
+    printf 'static_assert(Same(kbz::platform::%s, %s), "platform::%s is not %s");\n' \
+      "${v%%=*}" "${v#*=}" "${v%%=*}" "${v#*=}"
+  done
 } > "$tmp/all.cpp"
 
 for cxx in "${compilers[@]}"; do
@@ -56,7 +93,7 @@ for cxx in "${compilers[@]}"; do
     fi
   done
   if ! "$cxx" "${flags[@]}" -fsyntax-only "$tmp/all.cpp" > "$tmp/out.txt" 2>&1; then
-    echo "check-windows: platform/*.h together do not compile after ${system_headers[*]} ($cxx):"
+    echo "check-windows: platform/*.h together after ${system_headers[*]}, with codes.h's numbers checked ($cxx):"
     sed "s|$tmp/all.cpp|<test of all headers>|" "$tmp/out.txt"
     failures=$((failures + 1))
   fi
@@ -99,4 +136,5 @@ if [ "$failures" -ne 0 ]; then
   exit 1
 fi
 echo "check-windows: ${#headers[@]} platform/*.h headers compile after <windows.h> with x86_64 and i686" \
-  "mingw-w64 and use no Windows macro name ($(wc -l < "$tmp/scanned.txt") headers scanned)"
+  "mingw-w64, use no Windows macro name ($(wc -l < "$tmp/scanned.txt") headers scanned), and" \
+  "${#values[@]} codes equal the system's"

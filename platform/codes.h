@@ -92,7 +92,7 @@ inline constexpr Result InvalidArg = 0x80070057;
 // Failures of the display device.
 namespace DisplayError {
 inline constexpr Result Generic = Error::Fail;
-inline constexpr Result InvalidMode = 0x8876005A;
+inline constexpr Result InvalidMode = 0x88760078;
 inline constexpr Result UnsupportedMode = 0x8876024E;
 inline constexpr Result NoExclusiveMode = 0x887600E1;
 inline constexpr Result SurfaceBusy = 0x887601AE;

@@ -36,7 +36,6 @@ trap 'rm -rf "$tmp"' EXIT
 failures=0
 
 # Each name of platform/codes.h (in kbz::platform) with the system headers' macro of the same number.
-# Not yet DisplayError::InvalidMode: ours is 0x8876005A where the system's DDERR_INVALIDMODE is 0x88760078.
 values=(
   Msg::Create=WM_CREATE Msg::Destroy=WM_DESTROY Msg::Move=WM_MOVE Msg::Size=WM_SIZE Msg::Activate=WM_ACTIVATE
   Msg::Close=WM_CLOSE Msg::Quit=WM_QUIT Msg::EraseBackground=WM_ERASEBKGND Msg::SetCursor=WM_SETCURSOR
@@ -51,7 +50,7 @@ values=(
   SysCommand::Minimize=SC_MINIMIZE SysCommand::Maximize=SC_MAXIMIZE SysCommand::Close=SC_CLOSE
   SysCommand::MonitorPower=SC_MONITORPOWER Ok=S_OK Error::NotImplemented=E_NOTIMPL
   Error::NoInterface=E_NOINTERFACE Error::Fail=E_FAIL Error::OutOfMemory=E_OUTOFMEMORY
-  Error::InvalidArg=E_INVALIDARG DisplayError::Generic=DDERR_GENERIC
+  Error::InvalidArg=E_INVALIDARG DisplayError::Generic=DDERR_GENERIC DisplayError::InvalidMode=DDERR_INVALIDMODE
   DisplayError::UnsupportedMode=DDERR_UNSUPPORTEDMODE DisplayError::NoExclusiveMode=DDERR_NOEXCLUSIVEMODE
   DisplayError::SurfaceBusy=DDERR_SURFACEBUSY DisplayError::SurfaceLost=DDERR_SURFACELOST
   DisplayError::WrongMode=DDERR_WRONGMODE DisplayError::InvalidParams=DDERR_INVALIDPARAMS

@@ -1,8 +1,9 @@
 // The numbers the core and the backends share: window message ids, their parameters, and result codes.
 // Defined here once; only the window procedure and the backends' translation code use them. The values are
-// the classic window system's, and they are part of the module interface: game modules see these message
-// numbers in their events, so none may change. The names are our own and never those of the system headers'
-// macros, so that a Windows backend can include <windows.h> before these headers.
+// the classic window system's and stay so (scripts/check-windows-headers.sh compares each with the system
+// headers' own): the log's failure lines print the result codes, and a Windows backend can pass the system's
+// messages through. The names are our own and never those of the system headers' macros, so that such a
+// backend can include <windows.h> before these headers.
 #pragma once
 
 #include <cstdint>

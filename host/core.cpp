@@ -46,9 +46,9 @@ void FixModuleName(ModuleRecord* record) {
 // video re-init); *exitCode is then the quit message's code.
 bool PumpMessages(int* exitCode) {
   platform::Window& window = Win();
-  while (window.PeekMessage()) {
+  while (window.HasMessage()) {
     platform::Message message;
-    if (!window.GetMessage(&message)) {
+    if (!window.TakeMessage(&message)) {
       if (!g_host.videoReinit) {
         *exitCode = static_cast<int>(message.wParam);
         return false;
@@ -57,7 +57,7 @@ bool PumpMessages(int* exitCode) {
       break;
     }
     RecordMessage(message);
-    window.DispatchMessage(message);
+    window.Dispatch(message);
   }
   return true;
 }
@@ -113,7 +113,7 @@ bool CoreInit() {
   if (!LoadImageDecoder(&decoderFailure)) {
     LogPrintf("<= Missing file: 'image_tool.dll'.\n");
     LogLoadFailure("image_tool.dll", decoderFailure);
-    Win().MessageBox("Missing file image_tool.dll\n", "kebzo is upset");
+    Win().ShowMessageBox("Missing file image_tool.dll\n", "kebzo is upset");
     return false;
   }
   LogPrintf("> video parms: %dx%dx%d ", s.width, s.height, s.bitsPerPixel);

@@ -48,7 +48,7 @@ ModuleRecord* LoadGameModule(const char* fileName) {
     LogPrintf("<= [FATAL] ProgImp Library, no KP_GetInterface function exported.\n");
     LogLoadFailure(fileName, reason);
     CrashNoteModule(nullptr, nullptr);
-    platform::FreeLibrary(g_moduleLibrary);
+    platform::CloseLibrary(g_moduleLibrary);
     g_moduleLibrary = nullptr;
     return nullptr;
   }
@@ -69,7 +69,7 @@ ModuleRecord* LoadGameModule(const char* fileName) {
 
 void UnloadGameModule() {
   CrashNoteModule(nullptr, nullptr);
-  if (g_moduleLibrary != nullptr) platform::FreeLibrary(g_moduleLibrary);
+  if (g_moduleLibrary != nullptr) platform::CloseLibrary(g_moduleLibrary);
   g_moduleLibrary = nullptr;
 }
 

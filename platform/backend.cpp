@@ -1,4 +1,4 @@
-// Backend selection and the process-wide current backend.
+// The process-wide current backend. (The table the backends are chosen from is in backend_table.cpp.)
 #include "platform/backend.h"
 
 #include <cstdio>
@@ -8,20 +8,12 @@
 
 namespace kbz::platform {
 
-std::unique_ptr<Backend> CreateHeadlessBackend(const BackendOptions& options, std::string* error);
-std::unique_ptr<Backend> CreateSdlBackend(const BackendOptions& options, std::string* error);
-
 namespace {
 Backend* g_current = nullptr;
 }
 
 void Backend::RestoreDisplayAfterFault() {
   if (Display* d = display()) d->RestoreDisplayMode();
-}
-
-std::unique_ptr<Backend> CreateBackend(const BackendOptions& options, std::string* error) {
-  if (options.headless) return CreateHeadlessBackend(options, error);
-  return CreateSdlBackend(options, error);
 }
 
 Backend& Current() {

@@ -17,6 +17,7 @@
 #include "host/module_loader.h"
 #include "host/module_reload.h"
 #include "host/services.h"
+#include "host/window_proc.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -24,6 +25,7 @@
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
 #include "video/video.h"
+#include "video/video_host.h"
 
 namespace kbz {
 
@@ -40,6 +42,28 @@ void FixModuleName(ModuleRecord* record) {
     static const char kUntitled[] = "Untitled KEBZO Prog";
     std::memcpy(record->name, kUntitled, sizeof kUntitled);
   }
+}
+
+const char* ModuleWindowTitle() { return g_host.module != nullptr ? g_host.module->name : ""; }
+
+// The quit message of the window ReInitVideo destroys does not end the program.
+void SwallowNextQuit() { g_host.videoReinit = true; }
+
+// Hands video and the resource loaders what they use of the host and of each other.
+void LinkSubsystems() {
+  VideoHost video;
+  video.settings = Settings;
+  video.windowTitle = ModuleWindowTitle;
+  video.windowProc = WindowProc;
+  video.windowRebuilding = SwallowNextQuit;
+  video.setKey = SetKey;
+  video.cacheBitmap = CacheBitmap;
+  video.fullscreenDesktop = &g_fullscreenDesktop;
+  video.scaleMode = &g_scaleMode;
+  SetVideoHost(video);
+  g_prepareHook = PrepareBitmap;
+  g_soundLoadHook = LoadSoundSample;
+  SetSoundMixer(nullptr);
 }
 
 // One main-loop pass's message pump. False when the program must end at once (quit message without a
@@ -141,6 +165,7 @@ bool CoreInit() {
   if (!InitVideo()) return false;
   LogPrintf("> audio init\n");
   g_host.audioRunning = AudioInit();
+  SetSoundMixer(g_host.audioRunning ? g_host.audioInterface : nullptr);
   return true;
 }
 
@@ -201,8 +226,7 @@ int RunHost(const HostOptions& options) {
   ReadConfig();
   LogPrintf("INIT KEBZO (BUILD 00%d)\n", kBuildNumber);
   LogPrintf("-----------------------\n");
-  g_prepareHook = PrepareBitmap;
-  g_soundLoadHook = LoadSoundSample;
+  LinkSubsystems();
   ModuleReloadSetup(options.watch, options.module);
   ModuleRecord* record = LoadGameModule(options.module.c_str());
   if (record == nullptr) return kExitStartupFailed;

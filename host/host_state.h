@@ -1,4 +1,4 @@
-// Host-wide state shared by the start-up, the main loop, the window procedure, video and audio start.
+// Host-wide state shared by the start-up, the main loop, the window procedure and the services.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/convert.h"
+#include "render/convert.h"
 
 #include "kebzo/keys.h"
 #include "platform/backend.h"

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "host/convert.h"
 #include "host/window_proc.h"
 #include "platform/headless/input_script.h"
 #include "platform/win32_codes.h"
+#include "render/convert.h"
 
 namespace kbz {
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "kebzo/audio.h"
 #include "kebzo/bitmap.h"
 #include "kebzo/font.h"
 #include "kebzo/sound.h"
@@ -29,6 +30,9 @@ int32_t WordWidth(Font* font, const char* text);
 
 // Sounds: the cache and the hook that loads through the mixer.
 SoundEntry* CacheSound(const char* path);
+// The mixer the hook loads through, handed over by the host once the mixer has started; null (a mixer that
+// did not start, or none yet) makes every load fail.
+void SetSoundMixer(AudioInterface* mixer);
 bool LoadSoundSample(SoundEntry* entry);
 
 // Cursors.

@@ -8,8 +8,10 @@ namespace kbz {
 
 struct HostOptions;
 
-// Runs the whole program with a backend already current; returns the process exit status.
-int RunHost(const HostOptions& options);
+// Runs the whole program with a backend already current, in a host context of its own; returns the process
+// exit status. *abandoned tells that the run ended with the module still loaded (the window closed, or
+// start-up failed after loading it): the program must then end at once, without tearing anything down.
+int RunHost(const HostOptions& options, bool* abandoned);
 
 bool CoreInit();
 bool AudioInit();

@@ -6,7 +6,7 @@
 #include "host/command_line.h"
 #include "host/core.h"
 #include "host/crash_report.h"
-#include "host/host_state.h"
+#include "host/host_context.h"
 #include "platform/backend.h"
 
 #ifndef KEBZO_VERSION
@@ -35,10 +35,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   kbz::platform::SetCurrent(backend.get());
-  const int status = kbz::RunHost(options);
+  bool abandoned = false;
+  const int status = kbz::RunHost(options, &abandoned);
   backend->Finish();
   std::fflush(stdout);
-  if (kbz::g_host.services != nullptr && kbz::g_host.module != nullptr) {
+  if (abandoned) {
     // The run was abandoned (the window closed) or start-up failed with the module loaded: end at once,
     // without tearing down what is still running.
     std::_Exit(status);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/host_context.h"
 #include "host/window_proc.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_window.h"
@@ -18,6 +19,8 @@ TEST(WindowIcon, CreationSetsTheApplicationIconAsBigAndSmallIcon) {
   std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options, &error);
   ASSERT_TRUE(backend) << error;
   platform::SetCurrent(backend.get());
+  HostContext host;  // the window procedure keeps the window's state in the current context
+  SetCurrentHost(&host);
   auto& window = static_cast<platform::HeadlessWindow&>(backend->window());
   platform::WindowDesc desc;
   desc.title = "icon";
@@ -35,6 +38,7 @@ TEST(WindowIcon, CreationSetsTheApplicationIconAsBigAndSmallIcon) {
   EXPECT_EQ(big->pixels[16 * 32 + 16] >> 24, 0xFFu);
   window.DestroyMainWindow(handle);
   EXPECT_EQ(window.icon(true), nullptr);
+  SetCurrentHost(nullptr);
   platform::SetCurrent(nullptr);
 }
 

@@ -7,6 +7,8 @@
 #   ./kebzo.sh fuzz-ci     build the fuzz targets with clang, replay the committed inputs and run each target for
 #                          a fixed number of inputs from a fixed seed; fails on any finding
 #   ./kebzo.sh check-sdk   compile the SDK headers for a 32-bit target (layout checks)
+#   ./kebzo.sh check-windows  compile the platform contract headers after <windows.h> with mingw-w64 and
+#                          check that they use no name the Windows headers define as a macro
 #   ./kebzo.sh check-core  check that the portable core holds no platform code (scripts/check-core.sh)
 #   ./kebzo.sh bench       build and run the benchmarks
 #   ./kebzo.sh format      format the sources with the repository's .clang-format
@@ -97,6 +99,10 @@ case "$cmd" in
     rm -rf "$tmp"
     echo "SDK headers: layouts checked for 32-bit and 64-bit targets"
     ;;
+  check-windows)
+    deps
+    bash scripts/check-windows-headers.sh
+    ;;
   check-core)
     bash scripts/check-core.sh
     ;;
@@ -110,6 +116,6 @@ case "$cmd" in
     git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
     ;;
   *)
-    sed -n '2,12p' "$0"
+    sed -n '2,14p' "$0"
     ;;
 esac

@@ -18,17 +18,17 @@ struct ErrorText {
 };
 
 constexpr ErrorText kErrorTexts[] = {
-    {win32::DSERR_UNSUPPORTED, "Function not supported"},
-    {win32::DSERR_NOINTERFACE, "Unsupported interface\n-- Is DirectX 5.0 or later installed?"},
-    {win32::DSERR_OUTOFMEMORY, "Out of memory"},
-    {win32::DSERR_INVALIDPARAM, "Invalid parameter"},
-    {win32::DSERR_ALLOCATED, "Audio device in use"},
-    {win32::DSERR_CONTROLUNAVAIL, "Control requested is not available"},
-    {win32::DSERR_INVALIDCALL, "Invalid call for the current state"},
-    {win32::DSERR_PRIOLEVELNEEDED, "Caller doesn't have priority"},
-    {win32::DSERR_BADFORMAT, "Unsupported audio format"},
-    {win32::DSERR_NODRIVER, "No audio device found"},
-    {win32::DSERR_BUFFERLOST, "Mixing buffer was lost"},
+    {platform::SoundError::Unsupported, "Function not supported"},
+    {platform::SoundError::NoInterface, "Unsupported interface\n-- Is DirectX 5.0 or later installed?"},
+    {platform::SoundError::OutOfMemory, "Out of memory"},
+    {platform::SoundError::InvalidParam, "Invalid parameter"},
+    {platform::SoundError::Allocated, "Audio device in use"},
+    {platform::SoundError::ControlUnavailable, "Control requested is not available"},
+    {platform::SoundError::InvalidCall, "Invalid call for the current state"},
+    {platform::SoundError::PriorityNeeded, "Caller doesn't have priority"},
+    {platform::SoundError::BadFormat, "Unsupported audio format"},
+    {platform::SoundError::NoDriver, "No audio device found"},
+    {platform::SoundError::BufferLost, "Mixing buffer was lost"},
 };
 
 platform::Clock& Clock() { return platform::Current().clock(); }
@@ -112,7 +112,7 @@ platform::SoundBuffer* CreateChannelBuffer(int32_t channels) {
   format.bytes = static_cast<uint32_t>(g_mixer.channelBufferBytes);
   platform::SoundBuffer* buffer = nullptr;
   const uint32_t result = g_mixer.device->CreateBuffer(format, &buffer);
-  if (win32::Failed(result) || buffer == nullptr) {
+  if (platform::Failed(result) || buffer == nullptr) {
     ReportDirectSoundError("CreateSoundBuffer", result);
     return nullptr;
   }
@@ -149,18 +149,18 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
     return false;
   }
   uint32_t result = device->Open();
-  if (result != win32::S_OK) {
+  if (result != platform::Ok) {
     ReportDirectSoundError("DirectSoundCreate", result);
     return FailInit();
   }
   g_mixer.device = device;
   result = device->SetCooperativeLevel();
-  if (win32::Failed(result)) {
+  if (platform::Failed(result)) {
     ReportDirectSoundError("SetCooperativeLevel", result);
     return FailInit();
   }
   result = device->SetOutputFormat(rate);
-  if (win32::Failed(result)) {
+  if (platform::Failed(result)) {
     ReportDirectSoundError("SetFormat", result);
     return FailInit();
   }
@@ -189,7 +189,7 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
     uint32_t size = 0;
     if (g_mixer.keepAliveBuffer != nullptr) {
       result = g_mixer.keepAliveBuffer->Lock(&data, &size);
-      if (win32::Failed(result)) {
+      if (platform::Failed(result)) {
         ReportDirectSoundError("Lock", result);
       } else {
         std::memset(data, 0, size);
@@ -278,7 +278,7 @@ void RefillLoopedTail(Channel* channel) {
   if (!c.started || c.silenceAt < 0 || c.buffer == nullptr || c.loop == 0) return;
   uint32_t play = 0;
   uint32_t write = 0;
-  if (win32::Failed(c.buffer->GetCurrentPosition(&play, &write))) return;
+  if (platform::Failed(c.buffer->GetCurrentPosition(&play, &write))) return;
   const int32_t half = c.bufferBytes / 2;
   const int32_t regionHalf = c.silenceAt >= half ? 1 : 0;
   const int32_t playHalf = static_cast<int32_t>(play) >= half ? 1 : 0;
@@ -295,7 +295,7 @@ void RefillLoopedTail(Channel* channel) {
   if (from >= c.silenceEnd) return;
   uint8_t* data = nullptr;
   uint32_t size = 0;
-  if (win32::Failed(c.buffer->Lock(&data, &size))) return;
+  if (platform::Failed(c.buffer->Lock(&data, &size))) return;
   if (size >= static_cast<uint32_t>(c.silenceEnd)) FillChunk(c.silenceEnd - from, &c, data + from);
   c.buffer->Unlock(data, size);
 }
@@ -309,7 +309,7 @@ void RefillChannel(Channel* channel) {
   if (c.started) {
     uint32_t play = 0;
     uint32_t write = 0;
-    if (win32::Failed(c.buffer->GetCurrentPosition(&play, &write))) return;
+    if (platform::Failed(c.buffer->GetCurrentPosition(&play, &write))) return;
     int32_t delta = static_cast<int32_t>(play) - c.lastPlayCursor;
     if (delta < 0) delta += c.bufferBytes;
     c.played = static_cast<int32_t>(static_cast<uint32_t>(c.played) + static_cast<uint32_t>(delta));
@@ -327,7 +327,7 @@ void RefillChannel(Channel* channel) {
   }
   uint8_t* data = nullptr;
   uint32_t size = 0;
-  if (win32::Failed(c.buffer->Lock(&data, &size))) return;
+  if (platform::Failed(c.buffer->Lock(&data, &size))) return;
   if (size >= static_cast<uint32_t>(2 * half)) {
     const int32_t base = target == 1 ? half : 0;
     const int32_t got = FillChunk(half, &c, data + base);

@@ -75,9 +75,9 @@ void LinkSubsystems(HostContext& host) {
 bool PumpMessages(int* exitCode) {
   HostContext& host = CurrentHost();
   platform::Window& window = Win();
-  while (window.PeekMessage()) {
+  while (window.HasMessage()) {
     platform::Message message;
-    if (!window.GetMessage(&message)) {
+    if (!window.TakeMessage(&message)) {
       if (!host.videoReinit) {
         *exitCode = static_cast<int>(message.wParam);
         return false;
@@ -86,7 +86,7 @@ bool PumpMessages(int* exitCode) {
       break;
     }
     RecordMessage(message);
-    window.DispatchMessage(message);
+    window.Dispatch(message);
   }
   return true;
 }
@@ -145,7 +145,7 @@ bool CoreInit() {
   if (!LoadImageDecoder(&decoderFailure)) {
     LogPrintf("<= Missing file: 'image_tool.dll'.\n");
     LogLoadFailure("image_tool.dll", decoderFailure);
-    Win().MessageBox("Missing file image_tool.dll\n", "kebzo is upset");
+    Win().ShowMessageBox("Missing file image_tool.dll\n", "kebzo is upset");
     return false;
   }
   LogPrintf("> video parms: %dx%dx%d ", s.width, s.height, s.bitsPerPixel);

@@ -5,13 +5,17 @@
 
 #include "host/host_context.h"
 #include "host/window_proc.h"
+#include "platform/codes.h"
 #include "platform/headless/input_script.h"
-#include "platform/win32_codes.h"
 #include "render/convert.h"
 
 namespace kbz {
 
-using namespace win32;
+namespace Activation = platform::Activation;
+namespace Msg = platform::Msg;
+namespace SizeKind = platform::SizeKind;
+using platform::HighWord;
+using platform::LowWord;
 using platform::ScriptEvent;
 using platform::ScriptEventKind;
 
@@ -40,44 +44,44 @@ void SetPosition(intptr_t lParam, ScriptEvent* event) {
 // The script event of a message; false for messages a script does not carry.
 bool EventOf(const platform::Message& m, ScriptEvent* event) {
   switch (m.id) {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
+    case Msg::KeyDown:
+    case Msg::KeyUp:
       if (m.wParam > 255) return false;
-      event->kind = m.id == WM_KEYDOWN ? ScriptEventKind::KeyDown : ScriptEventKind::KeyUp;
+      event->kind = m.id == Msg::KeyDown ? ScriptEventKind::KeyDown : ScriptEventKind::KeyUp;
       event->code = static_cast<int32_t>(m.wParam);
       return true;
-    case WM_CHAR:
+    case Msg::Char:
       event->kind = ScriptEventKind::Char;
       event->code = static_cast<int32_t>(m.wParam & 0xFF);
       return true;
-    case WM_MOUSEMOVE:
+    case Msg::MouseMove:
       event->kind = ScriptEventKind::MouseMove;
       SetPosition(m.lParam, event);
       return true;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP: {
-      const bool down = m.id == WM_LBUTTONDOWN || m.id == WM_RBUTTONDOWN || m.id == WM_MBUTTONDOWN;
+    case Msg::LeftButtonDown:
+    case Msg::RightButtonDown:
+    case Msg::MiddleButtonDown:
+    case Msg::LeftButtonUp:
+    case Msg::RightButtonUp:
+    case Msg::MiddleButtonUp: {
+      const bool down = m.id == Msg::LeftButtonDown || m.id == Msg::RightButtonDown || m.id == Msg::MiddleButtonDown;
       event->kind = down ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp;
-      event->button = (m.id == WM_LBUTTONDOWN || m.id == WM_LBUTTONUP)   ? platform::MouseButton::Left
-                      : (m.id == WM_RBUTTONDOWN || m.id == WM_RBUTTONUP) ? platform::MouseButton::Right
-                                                                         : platform::MouseButton::Middle;
+      event->button = (m.id == Msg::LeftButtonDown || m.id == Msg::LeftButtonUp)     ? platform::MouseButton::Left
+                      : (m.id == Msg::RightButtonDown || m.id == Msg::RightButtonUp) ? platform::MouseButton::Right
+                                                                                     : platform::MouseButton::Middle;
       SetPosition(m.lParam, event);
       return true;
     }
-    case WM_ACTIVATE:
-      event->kind = LowWord(m.wParam) != WA_INACTIVE && HighWord(m.wParam) == 0 ? ScriptEventKind::Activate
-                                                                                : ScriptEventKind::Deactivate;
+    case Msg::Activate:
+      event->kind = LowWord(m.wParam) != Activation::Inactive && HighWord(m.wParam) == 0 ? ScriptEventKind::Activate
+                                                                                         : ScriptEventKind::Deactivate;
       return true;
-    case WM_SIZE:
+    case Msg::Size:
       // A new size is not kept: a replay's client area always equals the frame.
-      event->kind = (m.wParam == SIZE_MINIMIZED || m.wParam == SIZE_MAXHIDE) ? ScriptEventKind::Minimize
-                                                                             : ScriptEventKind::Restore;
+      event->kind = (m.wParam == SizeKind::Minimized || m.wParam == SizeKind::MaxHide) ? ScriptEventKind::Minimize
+                                                                                       : ScriptEventKind::Restore;
       return true;
-    case WM_CLOSE:
+    case Msg::Close:
       event->kind = ScriptEventKind::Close;
       return true;
     default:

@@ -47,7 +47,7 @@ ModuleRecord* LoadGameModule(const char* fileName) {
     LogPrintf("<= [FATAL] ProgImp Library, no KP_GetInterface function exported.\n");
     LogLoadFailure(fileName, reason);
     CrashNoteModule(nullptr, nullptr);
-    platform::FreeLibrary(library);
+    platform::CloseLibrary(library);
     library = nullptr;
     return nullptr;
   }
@@ -69,7 +69,7 @@ ModuleRecord* LoadGameModule(const char* fileName) {
 void UnloadGameModule() {
   platform::LibraryHandle& library = CurrentHost().moduleLibrary;
   CrashNoteModule(nullptr, nullptr);
-  if (library != nullptr) platform::FreeLibrary(library);
+  if (library != nullptr) platform::CloseLibrary(library);
   library = nullptr;
 }
 

@@ -82,9 +82,9 @@ void ModuleReloadSetup(bool watch, const std::string& modulePath) {
 bool ModuleWatched() { return Reload().watch; }
 
 platform::LibraryHandle LoadModuleLibrary(const char* fileName, std::string* reason) {
-  if (!Reload().watch) return platform::LoadLibrary(fileName, reason);
+  if (!Reload().watch) return platform::OpenLibrary(fileName, reason);
   std::string why;
-  platform::LibraryHandle library = platform::LoadLibraryCopy(fileName, &why);
+  platform::LibraryHandle library = platform::OpenLibraryCopy(fileName, &why);
   if (reason != nullptr) *reason = why;
   return library;
 }
@@ -126,7 +126,7 @@ bool ReloadModule() {
   platform::ReadFileStamp(path, &reload.seen);
   reload.changed = false;
   std::string why;
-  platform::LibraryHandle library = platform::LoadLibraryCopy(path, &why);
+  platform::LibraryHandle library = platform::OpenLibraryCopy(path, &why);
   if (library == nullptr) {
     const std::string text = "not a library (" + why + ")";
     Fail(text.c_str());
@@ -134,18 +134,18 @@ bool ReloadModule() {
   }
   auto getInterface = reinterpret_cast<KP_GetInterfaceFn>(platform::FindSymbol(library, "KP_GetInterface"));
   if (getInterface == nullptr) {
-    platform::FreeLibrary(library);
+    platform::CloseLibrary(library);
     Fail("no KP_GetInterface function exported");
     return false;
   }
   ModuleRecord* record = getInterface();
   if (record == nullptr) {
-    platform::FreeLibrary(library);
+    platform::CloseLibrary(library);
     Fail("KP_GetInterface failed");
     return false;
   }
   if (record->Init == nullptr || record->Shutdown == nullptr || record->Update == nullptr) {
-    platform::FreeLibrary(library);
+    platform::CloseLibrary(library);
     Fail("the record lacks Init, Shutdown or Update");
     return false;
   }
@@ -161,7 +161,7 @@ bool ReloadModule() {
   platform::LibraryHandle oldLibrary = SwapModuleLibrary(library);
   CrashNoteModule(library, path);
   if (StartModule(record)) {
-    platform::FreeLibrary(oldLibrary);
+    platform::CloseLibrary(oldLibrary);
     LogPrintf("<= [OK] Prog reload: '%s' running.\n", path);
     return true;
   }
@@ -170,7 +170,7 @@ bool ReloadModule() {
     record->Shutdown();
   }
   DropModuleAudio();
-  platform::FreeLibrary(SwapModuleLibrary(oldLibrary));
+  platform::CloseLibrary(SwapModuleLibrary(oldLibrary));
   CrashNoteModule(oldLibrary, path);
   LogPrintf("<= [FAIL] Prog reload: Init asked to quit; the previous module starts again.\n");
   if (old->Init != nullptr) StartModule(old);

@@ -8,7 +8,7 @@
 #include "host/input.h"
 #include "kebzo/keys.h"
 #include "platform/backend.h"
-#include "platform/win32_codes.h"
+#include "platform/codes.h"
 #include "render/convert.h"
 #include "video/app_icon.h"
 #include "video/picture_rect.h"
@@ -16,7 +16,13 @@
 
 namespace kbz {
 
-using namespace win32;
+namespace Activation = platform::Activation;
+namespace Icon = platform::Icon;
+namespace Msg = platform::Msg;
+namespace SizeKind = platform::SizeKind;
+namespace SysCommand = platform::SysCommand;
+using platform::HighWord;
+using platform::LowWord;
 
 namespace {
 
@@ -135,47 +141,47 @@ void SendMouseEvent(int32_t keyIndex, int32_t x, int32_t y) { SendModuleEvent(EV
 
 intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
-    case WM_CREATE:
-      Win().SendMessage(window, WM_SETICON, ICON_BIG, reinterpret_cast<intptr_t>(AppIcon()));
-      Win().SendMessage(window, WM_SETICON, ICON_SMALL, reinterpret_cast<intptr_t>(AppIcon()));
+    case Msg::Create:
+      Win().Send(window, Msg::SetIcon, Icon::Big, reinterpret_cast<intptr_t>(AppIcon()));
+      Win().Send(window, Msg::SetIcon, Icon::Small, reinterpret_cast<intptr_t>(AppIcon()));
       break;
-    case WM_DESTROY:
-      Win().PostQuitMessage(0);
+    case Msg::Destroy:
+      Win().PostQuit(0);
       return 0;
-    case WM_MOVE:
+    case Msg::Move:
       UpdatePresentRect();
       return 0;
-    case WM_SIZE:
-      CurrentHost().appVisible = !(wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE);
+    case Msg::Size:
+      CurrentHost().appVisible = !(wParam == SizeKind::Minimized || wParam == SizeKind::MaxHide);
       UpdatePresentRect();
       break;
-    case WM_ACTIVATE: {
+    case Msg::Activate: {
       HostContext& host = CurrentHost();
-      host.appActive = LowWord(wParam) != WA_INACTIVE && HighWord(wParam) == 0;
+      host.appActive = LowWord(wParam) != Activation::Inactive && HighWord(wParam) == 0;
       if (host.audioInterface != nullptr) {
         if (Settings().pauseAudioWhenInactive != 0) host.audioInterface->ZAXO_SetActive(host.appActive);
         UpdatePresentRect();
       }
       break;
     }
-    case WM_ERASEBKGND:
-    case WM_SETCURSOR:
+    case Msg::EraseBackground:
+    case Msg::SetCursor:
       return 1;
-    case WM_KEYDOWN:
+    case Msg::KeyDown:
       KeyDown(wParam);
       break;
-    case WM_KEYUP:
+    case Msg::KeyUp:
       SetKey(KeyIndex(wParam), KEY_STATE_UP);
       break;
-    case WM_CHAR:
+    case Msg::Char:
       Character(wParam);
       return 1;
-    case WM_SYSCOMMAND:
-      if (Settings().windowed == 0 &&
-          (wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MAXIMIZE || wParam == SC_MONITORPOWER))
+    case Msg::SysCommand:
+      if (Settings().windowed == 0 && (wParam == SysCommand::Size || wParam == SysCommand::Move ||
+                                       wParam == SysCommand::Maximize || wParam == SysCommand::MonitorPower))
         return 1;
       break;
-    case WM_MOUSEMOVE: {
+    case Msg::MouseMove: {
       float fx = 0, fy = 0;
       FramePosition(lParam, &fx, &fy);
       float* inputValue = CurrentHost().input.inputValue;
@@ -183,28 +189,28 @@ intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t w
       inputValue[INPUT_MOUSE_Y] = fy;
       break;
     }
-    case WM_LBUTTONDOWN:
+    case Msg::LeftButtonDown:
       ButtonDown(KEY_MOUSE_LEFT, lParam);
       break;
-    case WM_RBUTTONDOWN:
+    case Msg::RightButtonDown:
       ButtonDown(KEY_MOUSE_RIGHT, lParam);
       break;
-    case WM_MBUTTONDOWN:
+    case Msg::MiddleButtonDown:
       ButtonDown(KEY_MOUSE_MIDDLE, lParam);
       break;
-    case WM_LBUTTONUP:
+    case Msg::LeftButtonUp:
       SetKey(KEY_MOUSE_LEFT, KEY_STATE_UP);
       break;
-    case WM_RBUTTONUP:
+    case Msg::RightButtonUp:
       SetKey(KEY_MOUSE_RIGHT, KEY_STATE_UP);
       break;
-    case WM_MBUTTONUP:
+    case Msg::MiddleButtonUp:
       SetKey(KEY_MOUSE_MIDDLE, KEY_STATE_UP);
       break;
     default:
       break;
   }
-  return Win().DefWindowProc(window, message, wParam, lParam);
+  return Win().DefaultProc(window, message, wParam, lParam);
 }
 
 }  // namespace kbz

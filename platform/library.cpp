@@ -78,7 +78,7 @@ std::string AbsoluteLibraryPath(const char* path) {
   return dir == "/" ? "/" + full : dir + "/" + full;
 }
 
-LibraryHandle LoadLibrary(const char* path, std::string* reason) {
+LibraryHandle OpenLibrary(const char* path, std::string* reason) {
   if (path == nullptr || *path == '\0') {
     if (reason != nullptr) *reason = "no file name given";
     return nullptr;
@@ -127,7 +127,7 @@ bool ProgramImageRange(ImageRange* range, std::string* path) {
   return search.found;
 }
 
-void FreeLibrary(LibraryHandle library) {
+void CloseLibrary(LibraryHandle library) {
   if (library != nullptr) dlclose(library);
 }
 
@@ -162,7 +162,7 @@ bool CopyInto(const std::string& from, int to) {
 
 }  // namespace
 
-LibraryHandle LoadLibraryCopy(const char* path, std::string* error) {
+LibraryHandle OpenLibraryCopy(const char* path, std::string* error) {
   if (path == nullptr || *path == '\0') {
     *error = "no file name";
     return nullptr;

@@ -12,11 +12,11 @@ using LibraryHandle = void*;
 // Loads a library. A name without a directory part is taken from the working directory ("./name"); the
 // system's library search path is never used. Null on failure; *reason (when given) then holds the system
 // loader's own explanation, which names the file or the missing dependency where the loader does.
-LibraryHandle LoadLibrary(const char* path, std::string* reason = nullptr);
+LibraryHandle OpenLibrary(const char* path, std::string* reason = nullptr);
 // Looks up an export by exact name; null when missing, with the loader's explanation in *reason.
 void* FindSymbol(LibraryHandle library, const char* name, std::string* reason = nullptr);
-void FreeLibrary(LibraryHandle library);
-// The path LoadLibrary actually opens for a given name.
+void CloseLibrary(LibraryHandle library);
+// The path OpenLibrary actually opens for a given name.
 std::string LibraryPath(const char* path);
 // The same path made absolute against the working directory, for messages.
 std::string AbsoluteLibraryPath(const char* path);
@@ -38,7 +38,7 @@ bool ProgramImageRange(ImageRange* range, std::string* path);
 // Loads a private copy of the library file (made in the temporary folder and removed once loaded), so that
 // the original can be overwritten or deleted while the library runs. Null on failure, with the reason in
 // *error.
-LibraryHandle LoadLibraryCopy(const char* path, std::string* error);
+LibraryHandle OpenLibraryCopy(const char* path, std::string* error);
 
 // What tells one build of a file from the next: its size and modification time.
 struct FileStamp {
@@ -46,7 +46,7 @@ struct FileStamp {
   int64_t modifiedNs = 0;
   bool operator==(const FileStamp&) const = default;
 };
-// The file's stamp (the name resolved as LoadLibrary resolves it); false when there is no such file.
+// The file's stamp (the name resolved as OpenLibrary resolves it); false when there is no such file.
 bool ReadFileStamp(const char* path, FileStamp* stamp);
 
 }  // namespace kbz::platform

@@ -9,8 +9,6 @@
 
 namespace kbz::platform {
 
-using win32::Result;
-
 SoftwareSoundBuffer::SoftwareSoundBuffer(SoftwareSoundDevice* device, const SoundBufferFormat& format, int16_t* data)
     : device_(device),
       data_(data),
@@ -25,21 +23,21 @@ SoftwareSoundBuffer::SoftwareSoundBuffer(SoftwareSoundDevice* device, const Soun
 SoftwareSoundBuffer::~SoftwareSoundBuffer() { delete[] data_; }
 
 Result SoftwareSoundBuffer::Lock(uint8_t** data, uint32_t* bytes) {
-  if (data == nullptr || bytes == nullptr) return win32::DSERR_INVALIDPARAM;
+  if (data == nullptr || bytes == nullptr) return SoundError::InvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
-  if (locked_) return win32::DSERR_INVALIDCALL;
+  if (locked_) return SoundError::InvalidCall;
   locked_ = true;
   *data = reinterpret_cast<uint8_t*>(data_);
   *bytes = bytes_;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::Unlock(uint8_t* data, uint32_t bytes) {
   std::lock_guard<std::mutex> lock(device_->mutex_);
-  if (!locked_) return win32::DSERR_INVALIDCALL;
-  if (data != reinterpret_cast<uint8_t*>(data_) || bytes > bytes_) return win32::DSERR_INVALIDPARAM;
+  if (!locked_) return SoundError::InvalidCall;
+  if (data != reinterpret_cast<uint8_t*>(data_) || bytes > bytes_) return SoundError::InvalidParam;
   locked_ = false;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::Play(bool looping) {
@@ -47,13 +45,13 @@ Result SoftwareSoundBuffer::Play(bool looping) {
   looping_ = looping;
   if (pos_ >= frames_) pos_ = 0;
   playing_ = true;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::Stop() {
   std::lock_guard<std::mutex> lock(device_->mutex_);
   playing_ = false;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) {
@@ -68,67 +66,67 @@ Result SoftwareSoundBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) 
   }
   if (play != nullptr) *play = pos * block;
   if (write != nullptr) *write = ((pos + ahead) % frames_) * block;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::SetCurrentPosition(uint32_t offset) {
   std::lock_guard<std::mutex> lock(device_->mutex_);
-  if (offset >= bytes_) return win32::DSERR_INVALIDPARAM;
+  if (offset >= bytes_) return SoundError::InvalidParam;
   pos_ = offset / static_cast<uint32_t>(2 * channels_);
   frac_ = 0;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::SetVolume(int32_t volume) {
-  if (volume < kSoundVolumeMin || volume > kSoundVolumeMax) return win32::DSERR_INVALIDPARAM;
+  if (volume < kSoundVolumeMin || volume > kSoundVolumeMax) return SoundError::InvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   volume_ = volume;
   UpdateGains();
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::GetVolume(int32_t* volume) {
-  if (volume == nullptr) return win32::DSERR_INVALIDPARAM;
+  if (volume == nullptr) return SoundError::InvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   *volume = volume_;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::SetPan(int32_t pan) {
-  if (pan < kSoundPanLeft || pan > kSoundPanRight) return win32::DSERR_INVALIDPARAM;
+  if (pan < kSoundPanLeft || pan > kSoundPanRight) return SoundError::InvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   pan_ = pan;
   UpdateGains();
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::GetPan(int32_t* pan) {
-  if (pan == nullptr) return win32::DSERR_INVALIDPARAM;
+  if (pan == nullptr) return SoundError::InvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   *pan = pan_;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::SetFrequency(uint32_t hz) {
   if (hz == 0) hz = formatRate_;  // the format's own rate
-  if (hz < kSoundFrequencyMin || hz > kSoundFrequencyMax) return win32::DSERR_INVALIDPARAM;
+  if (hz < kSoundFrequencyMin || hz > kSoundFrequencyMax) return SoundError::InvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   frequency_ = hz;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::GetFrequency(uint32_t* hz) {
-  if (hz == nullptr) return win32::DSERR_INVALIDPARAM;
+  if (hz == nullptr) return SoundError::InvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   *hz = frequency_;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundBuffer::GetStatus(uint32_t* status) {
-  if (status == nullptr) return win32::DSERR_INVALIDPARAM;
+  if (status == nullptr) return SoundError::InvalidParam;
   std::lock_guard<std::mutex> lock(device_->mutex_);
   *status = (playing_ ? kSoundPlaying : 0u) | (playing_ && looping_ ? kSoundLooping : 0u);
-  return win32::S_OK;
+  return Ok;
 }
 
 void SoftwareSoundBuffer::MixInto(int32_t* left, int32_t* right, uint32_t frames, uint32_t outputRate,

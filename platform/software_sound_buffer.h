@@ -18,20 +18,20 @@ class SoftwareSoundBuffer final : public SoundBuffer {
   SoftwareSoundBuffer(SoftwareSoundDevice* device, const SoundBufferFormat& format, int16_t* data);
   ~SoftwareSoundBuffer();
 
-  win32::Result Lock(uint8_t** data, uint32_t* bytes) override;
-  win32::Result Unlock(uint8_t* data, uint32_t bytes) override;
-  win32::Result Play(bool looping) override;
-  win32::Result Stop() override;
-  win32::Result GetCurrentPosition(uint32_t* play, uint32_t* write) override;
-  win32::Result SetCurrentPosition(uint32_t offset) override;
-  win32::Result SetVolume(int32_t volume) override;
-  win32::Result GetVolume(int32_t* volume) override;
-  win32::Result SetPan(int32_t pan) override;
-  win32::Result GetPan(int32_t* pan) override;
-  win32::Result SetFrequency(uint32_t hz) override;
-  win32::Result GetFrequency(uint32_t* hz) override;
-  win32::Result GetStatus(uint32_t* status) override;
-  win32::Result Restore() override { return win32::S_OK; }  // a software buffer is never lost
+  Result Lock(uint8_t** data, uint32_t* bytes) override;
+  Result Unlock(uint8_t* data, uint32_t bytes) override;
+  Result Play(bool looping) override;
+  Result Stop() override;
+  Result GetCurrentPosition(uint32_t* play, uint32_t* write) override;
+  Result SetCurrentPosition(uint32_t offset) override;
+  Result SetVolume(int32_t volume) override;
+  Result GetVolume(int32_t* volume) override;
+  Result SetPan(int32_t pan) override;
+  Result GetPan(int32_t* pan) override;
+  Result SetFrequency(uint32_t hz) override;
+  Result GetFrequency(uint32_t* hz) override;
+  Result GetStatus(uint32_t* status) override;
+  Result Restore() override { return Ok; }  // a software buffer is never lost
 
   // Mixes frames of output into the sums; called by Render under the device lock.
   void MixInto(int32_t* left, int32_t* right, uint32_t frames, uint32_t outputRate, SoundMixLevel level);

@@ -11,8 +11,6 @@
 
 namespace kbz::platform {
 
-using win32::Result;
-
 SoftwareSoundDevice::SoftwareSoundDevice() { buffers_.reserve(kSoundMaxBuffers); }
 
 SoftwareSoundDevice::~SoftwareSoundDevice() = default;
@@ -20,31 +18,31 @@ SoftwareSoundDevice::~SoftwareSoundDevice() = default;
 Result SoftwareSoundDevice::Open() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (open_) return win32::DSERR_ALLOCATED;
+    if (open_) return SoundError::Allocated;
   }
   const Result result = OpenOutputDevice();
-  if (win32::Failed(result)) return result;
+  if (Failed(result)) return result;
   std::lock_guard<std::mutex> lock(mutex_);
   open_ = true;
   priority_ = false;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundDevice::SetCooperativeLevel() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!open_) return win32::DSERR_INVALIDCALL;
+  if (!open_) return SoundError::InvalidCall;
   priority_ = true;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundDevice::SetOutputFormat(int32_t rate) {
   bool restart = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!open_) return win32::DSERR_INVALIDCALL;
-    if (!priority_) return win32::DSERR_PRIOLEVELNEEDED;
-    if (rate < kSoundOutputRateMin || rate > kSoundOutputRateMax) return win32::DSERR_BADFORMAT;
-    if (output_ && rate == outputRate_) return win32::S_OK;
+    if (!open_) return SoundError::InvalidCall;
+    if (!priority_) return SoundError::PriorityNeeded;
+    if (rate < kSoundOutputRateMin || rate > kSoundOutputRateMax) return SoundError::BadFormat;
+    if (output_ && rate == outputRate_) return Ok;
     restart = output_;
   }
   if (restart) StopOutput();
@@ -55,33 +53,33 @@ Result SoftwareSoundDevice::SetOutputFormat(int32_t rate) {
     for (auto& buffer : buffers_) buffer->ResetFraction();
   }
   const Result result = StartOutput(rate);
-  if (win32::Failed(result)) {
+  if (Failed(result)) {
     std::lock_guard<std::mutex> lock(mutex_);
     outputRate_ = 0;
     return result;
   }
   std::lock_guard<std::mutex> lock(mutex_);
   output_ = true;
-  return win32::S_OK;
+  return Ok;
 }
 
 Result SoftwareSoundDevice::CreateBuffer(const SoundBufferFormat& format, SoundBuffer** buffer) {
-  if (buffer == nullptr) return win32::DSERR_INVALIDPARAM;
+  if (buffer == nullptr) return SoundError::InvalidParam;
   *buffer = nullptr;
-  if (format.channels != 1 && format.channels != 2) return win32::DSERR_BADFORMAT;
+  if (format.channels != 1 && format.channels != 2) return SoundError::BadFormat;
   if (format.rate < static_cast<int32_t>(kSoundFrequencyMin) || format.rate > static_cast<int32_t>(kSoundFrequencyMax))
-    return win32::DSERR_BADFORMAT;
+    return SoundError::BadFormat;
   const uint32_t block = static_cast<uint32_t>(2 * format.channels);
   if (format.bytes < 4 || format.bytes > kSoundMaxBufferBytes || format.bytes % block != 0)
-    return win32::DSERR_INVALIDPARAM;
+    return SoundError::InvalidParam;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!open_) return win32::DSERR_INVALIDCALL;
-  if (buffers_.size() >= static_cast<size_t>(kSoundMaxBuffers)) return win32::DSERR_OUTOFMEMORY;
+  if (!open_) return SoundError::InvalidCall;
+  if (buffers_.size() >= static_cast<size_t>(kSoundMaxBuffers)) return SoundError::OutOfMemory;
   int16_t* data = new (std::nothrow) int16_t[format.bytes / 2]();
-  if (data == nullptr) return win32::DSERR_OUTOFMEMORY;
+  if (data == nullptr) return SoundError::OutOfMemory;
   buffers_.push_back(std::make_unique<SoftwareSoundBuffer>(this, format, data));
   *buffer = buffers_.back().get();
-  return win32::S_OK;
+  return Ok;
 }
 
 void SoftwareSoundDevice::ReleaseBuffer(SoundBuffer* buffer) {

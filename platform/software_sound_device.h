@@ -28,10 +28,10 @@ class SoftwareSoundDevice : public SoundDevice {
   SoftwareSoundDevice();
   ~SoftwareSoundDevice() override;
 
-  win32::Result Open() override;
-  win32::Result SetCooperativeLevel() override;
-  win32::Result SetOutputFormat(int32_t rate) override;
-  win32::Result CreateBuffer(const SoundBufferFormat& format, SoundBuffer** buffer) override;
+  Result Open() override;
+  Result SetCooperativeLevel() override;
+  Result SetOutputFormat(int32_t rate) override;
+  Result CreateBuffer(const SoundBufferFormat& format, SoundBuffer** buffer) override;
   void ReleaseBuffer(SoundBuffer* buffer) override;
   void Close() override;
 
@@ -44,8 +44,8 @@ class SoftwareSoundDevice : public SoundDevice {
  protected:
   // The backend's parts: reach the output device, start the output at a rate, stop it. StopOutput is called
   // without the device lock held (an audio callback may be waiting for it).
-  virtual win32::Result OpenOutputDevice() = 0;
-  virtual win32::Result StartOutput(int32_t rate) = 0;
+  virtual Result OpenOutputDevice() = 0;
+  virtual Result StartOutput(int32_t rate) = 0;
   virtual void StopOutput() = 0;
   virtual void CloseOutputDevice() {}
   // Output frames that the output reads ahead of the play cursor: the write cursors stand that far ahead.

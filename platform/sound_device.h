@@ -1,6 +1,6 @@
 // The sound device: stands in for DirectSound. The core creates secondary buffers of 16-bit PCM (mono or
 // stereo) on it, writes them through Lock/Unlock and plays them looping; the device mixes every playing
-// buffer into its 16-bit stereo output. Operations return win32::Result codes (S_OK, DSERR_*).
+// buffer into its 16-bit stereo output. Operations return Result codes (Ok, or a SoundError).
 //
 // Threads: every operation may be called from any thread (the mixer calls them from the main thread and from
 // its feeding thread, under its own lock). The device has a lock of its own that it holds only briefly; it
@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/win32_codes.h"
+#include "platform/codes.h"
 
 namespace kbz::platform {
 
@@ -39,31 +39,31 @@ struct SoundBufferFormat {
 class SoundBuffer {
  public:
   // The whole buffer: *data points at its bytes, *bytes is its size. The pointer stays valid until Unlock.
-  virtual win32::Result Lock(uint8_t** data, uint32_t* bytes) = 0;
+  virtual Result Lock(uint8_t** data, uint32_t* bytes) = 0;
   // Ends a Lock; what was written becomes audible when the play cursor reaches it.
-  virtual win32::Result Unlock(uint8_t* data, uint32_t bytes) = 0;
+  virtual Result Unlock(uint8_t* data, uint32_t bytes) = 0;
   // Plays from the current position; with looping it wraps at the end, else it stops there.
-  virtual win32::Result Play(bool looping) = 0;
+  virtual Result Play(bool looping) = 0;
   // Stops; the position stays.
-  virtual win32::Result Stop() = 0;
+  virtual Result Stop() = 0;
   // Byte offsets: the play cursor is where the device reads next; the bytes from the play cursor up to the
   // write cursor (going round) are about to be played and must not be written.
-  virtual win32::Result GetCurrentPosition(uint32_t* play, uint32_t* write) = 0;
+  virtual Result GetCurrentPosition(uint32_t* play, uint32_t* write) = 0;
   // Moves the play cursor to a byte offset (rounded down to a frame).
-  virtual win32::Result SetCurrentPosition(uint32_t offset) = 0;
+  virtual Result SetCurrentPosition(uint32_t offset) = 0;
   // Attenuation in hundredths of a decibel, kSoundVolumeMin (silence) to kSoundVolumeMax.
-  virtual win32::Result SetVolume(int32_t volume) = 0;
-  virtual win32::Result GetVolume(int32_t* volume) = 0;
+  virtual Result SetVolume(int32_t volume) = 0;
+  virtual Result GetVolume(int32_t* volume) = 0;
   // Hundredths of a decibel taken off the opposite side: negative attenuates the right, positive the left.
-  virtual win32::Result SetPan(int32_t pan) = 0;
-  virtual win32::Result GetPan(int32_t* pan) = 0;
+  virtual Result SetPan(int32_t pan) = 0;
+  virtual Result GetPan(int32_t* pan) = 0;
   // Playback rate of the buffer's data, kSoundFrequencyMin to kSoundFrequencyMax Hz.
-  virtual win32::Result SetFrequency(uint32_t hz) = 0;
-  virtual win32::Result GetFrequency(uint32_t* hz) = 0;
+  virtual Result SetFrequency(uint32_t hz) = 0;
+  virtual Result GetFrequency(uint32_t* hz) = 0;
   // kSound* bits.
-  virtual win32::Result GetStatus(uint32_t* status) = 0;
+  virtual Result GetStatus(uint32_t* status) = 0;
   // Makes a lost buffer usable again (its contents must be written anew).
-  virtual win32::Result Restore() = 0;
+  virtual Result Restore() = 0;
 
  protected:
   ~SoundBuffer() = default;  // released through SoundDevice::ReleaseBuffer
@@ -73,15 +73,15 @@ class SoundDevice {
  public:
   virtual ~SoundDevice() = default;
 
-  // Opens the default output device (DirectSoundCreate's place). DSERR_NODRIVER: no device; DSERR_ALLOCATED:
-  // the device is in use.
-  virtual win32::Result Open() = 0;
+  // Opens the default output device (DirectSoundCreate's place). SoundError::NoDriver: no device;
+  // SoundError::Allocated: the device is in use.
+  virtual Result Open() = 0;
   // Asks for the priority level, which lets SetOutputFormat change the output format.
-  virtual win32::Result SetCooperativeLevel() = 0;
+  virtual Result SetCooperativeLevel() = 0;
   // The output: 16-bit stereo at rate frames per second. Output starts here.
-  virtual win32::Result SetOutputFormat(int32_t rate) = 0;
+  virtual Result SetOutputFormat(int32_t rate) = 0;
   // Creates a stopped secondary buffer, all zero, at volume 0, pan 0 and the format's rate.
-  virtual win32::Result CreateBuffer(const SoundBufferFormat& format, SoundBuffer** buffer) = 0;
+  virtual Result CreateBuffer(const SoundBufferFormat& format, SoundBuffer** buffer) = 0;
   // Releases one buffer; null is ignored.
   virtual void ReleaseBuffer(SoundBuffer* buffer) = 0;
   // Releases the device and every buffer still created on it; output stops. Open may be called again.

@@ -12,13 +12,13 @@ platform::LibraryHandle g_library = nullptr;
 
 bool LoadImageDecoder(std::string* reason) {
   g_decoder = nullptr;
-  g_library = platform::LoadLibrary("image_tool.dll", reason);
+  g_library = platform::OpenLibrary("image_tool.dll", reason);
   if (g_library == nullptr) return false;
   auto getInterface = reinterpret_cast<U_GetInterfaceFn>(platform::FindSymbol(g_library, "U_GetInterface", reason));
   ImageDecoder* decoder = getInterface != nullptr ? getInterface() : nullptr;
   if (decoder == nullptr) {
     if (getInterface != nullptr && reason != nullptr) *reason = "U_GetInterface returned no interface";
-    platform::FreeLibrary(g_library);
+    platform::CloseLibrary(g_library);
     g_library = nullptr;
     return false;
   }

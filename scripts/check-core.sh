@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 core=(host video render resources audio)
 rules=(
   'SDL:#include *[<"]SDL|\bSDL_[A-Za-z]'
-  'library loading:\bdl(open|sym|close|error)\b|<dlfcn\.h>|(^|[^:])\bLoadLibrary(A|W|Ex[AW]?)?\b|\bGetProcAddress\b'
+  'library loading:\bdl(open|sym|close|error)\b|<dlfcn\.h>|\b(LoadLibrary(A|W|Ex[AW]?)?|FreeLibrary|GetProcAddress)\b'
   'threads:\bpthread_|<pthread\.h>|\bCreateThread\b'
   'system headers:#include *<(windows\.h|unistd\.h|signal\.h|sys/[a-z_]+\.h|mmsystem\.h|ddraw\.h|dsound\.h)>'
   'operating-system test:#(el)?if.*\b(_WIN32|_WIN64|__linux__|__unix__|__APPLE__|__MINGW32__|__MINGW64__|_MSC_VER|__CYGWIN__|__ANDROID__|__FreeBSD__)\b'

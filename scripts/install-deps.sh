@@ -15,6 +15,7 @@ packages=(
   xvfb x11-utils x11-apps xdotool
   libx11-dev
   sox vorbis-tools
+  mingw-w64
 )
 
 missing=()

@@ -15,8 +15,8 @@
 
 namespace kbz {
 
-using win32::Failed;
-using win32::Result;
+using platform::Failed;
+using platform::Result;
 
 VideoState g_video;
 
@@ -103,7 +103,7 @@ bool CreateDisplay() {
   if (!CreateMainWindow()) return false;
 
   const Result opened = display.Open();
-  if (opened == win32::E_NOINTERFACE) {
+  if (opened == platform::Error::NoInterface) {
     LogPrintf("<= [FAIL] QueryInterface failed.\n");
     return false;
   }

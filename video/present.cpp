@@ -13,8 +13,8 @@
 
 namespace kbz {
 
-using win32::Failed;
-using win32::Result;
+using platform::Failed;
+using platform::Result;
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr int64_t kMaxFramePixels = int64_t{16384} * 16384;
 std::unique_ptr<platform::Surface> CreateBackSurface(int32_t width, int32_t height) {
   std::unique_ptr<platform::Surface> surface;
   const Result r = g_video.display->CreateBackSurface(width, height, &surface);
-  if (r == win32::E_NOINTERFACE) {
+  if (r == platform::Error::NoInterface) {
     LogPrintf("<= [FAIL] QueryInterface failed (0x%x)\n", r);
     return nullptr;
   }
@@ -118,7 +118,7 @@ void PresentFrame() {
   Result r = scaled ? display.Blt(*front, picture, *back) : display.BltFast(*front, 0, 0, *back);
   if (Failed(r)) {
     LogPrintf("Blit failed: 0x%x\n", r);
-    if (r == win32::DDERR_SURFACELOST) {
+    if (r == platform::DisplayError::SurfaceLost) {
       LogPrintf("bb -> fb blit: 0x%x\n", r);
       front->Restore();
       // One retry of the same whole-surface copy; its result is not examined.

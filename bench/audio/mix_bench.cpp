@@ -73,8 +73,8 @@ class BenchDevice : public platform::SoftwareSoundDevice {
   ~BenchDevice() override { Close(); }
 
  protected:
-  win32::Result OpenOutputDevice() override { return win32::S_OK; }
-  win32::Result StartOutput(int32_t) override { return win32::S_OK; }
+  platform::Result OpenOutputDevice() override { return platform::Ok; }
+  platform::Result StartOutput(int32_t) override { return platform::Ok; }
   void StopOutput() override {}
 };
 

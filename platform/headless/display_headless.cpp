@@ -9,8 +9,6 @@
 
 namespace kbz::platform {
 
-using namespace win32;
-
 namespace {
 
 class HeadlessDisplay;
@@ -37,9 +35,9 @@ class HeadlessSurface : public Surface {
 
   Result Lock(SurfaceLock* lock) override;
   Result Unlock() override {
-    if (!locked_) return DDERR_NOTLOCKED;
+    if (!locked_) return DisplayError::NotLocked;
     locked_ = false;
-    return S_OK;
+    return Ok;
   }
   Result Restore() override;
   int32_t width() const override { return width_; }
@@ -65,12 +63,12 @@ class HeadlessDisplay : public Display {
  public:
   explicit HeadlessDisplay(HeadlessContext& context) : context_(context) {}
 
-  Result CheckAvailable() override { return options().HasFault(FaultKind::NoDisplay) ? DDERR_GENERIC : S_OK; }
+  Result CheckAvailable() override { return options().HasFault(FaultKind::NoDisplay) ? DisplayError::Generic : Ok; }
 
   Result Open() override {
-    if (options().HasFault(FaultKind::NoDisplay)) return DDERR_GENERIC;
+    if (options().HasFault(FaultKind::NoDisplay)) return DisplayError::Generic;
     open_ = true;
-    return S_OK;
+    return Ok;
   }
 
   void Close() override {
@@ -81,29 +79,29 @@ class HeadlessDisplay : public Display {
   }
 
   Result EnumModes(const std::function<bool(const DisplayModeInfo&)>& visit) override {
-    if (!open_) return DDERR_GENERIC;
+    if (!open_) return DisplayError::Generic;
     for (const DisplayMode& m : options().modes)
       if (!visit(DisplayModeInfo{m.width, m.height, m.depth, 60})) break;
-    return S_OK;
+    return Ok;
   }
 
   int32_t DesktopDepth(WindowHandle) override { return options().desktopDepth; }
 
   Result SetCooperativeLevel(WindowHandle window, bool exclusive) override {
-    if (!open_) return DDERR_GENERIC;
-    if (window == nullptr) return DDERR_INVALIDPARAMS;
+    if (!open_) return DisplayError::Generic;
+    if (window == nullptr) return DisplayError::InvalidParams;
     window_ = window;
     exclusive_ = exclusive;
-    return S_OK;
+    return Ok;
   }
 
   Result SetDisplayMode(int32_t width, int32_t height, int32_t depth) override {
-    if (!open_) return DDERR_GENERIC;
-    if (!exclusive_) return DDERR_NOEXCLUSIVEMODE;
+    if (!open_) return DisplayError::Generic;
+    if (!exclusive_) return DisplayError::NoExclusiveMode;
     bool offered = false;
     for (const DisplayMode& m : options().modes)
       if (m.width == width && m.height == height && m.depth == depth) offered = true;
-    if (!offered) return DDERR_INVALIDMODE;
+    if (!offered) return DisplayError::InvalidMode;
     if (!modeSet_) {
       desktopWidth_ = context_.window.ScreenWidth();
       desktopHeight_ = context_.window.ScreenHeight();
@@ -111,34 +109,35 @@ class HeadlessDisplay : public Display {
     modeSet_ = true;
     modeDepth_ = depth;
     context_.window.SetScreenSize(width, height);
-    return S_OK;
+    return Ok;
   }
 
   Result RestoreDisplayMode() override {
     if (modeSet_) context_.window.SetScreenSize(desktopWidth_, desktopHeight_);
     modeSet_ = false;
-    return S_OK;
+    return Ok;
   }
 
   Result CreatePrimarySurface(std::unique_ptr<Surface>* surface) override {
-    if (!open_) return DDERR_GENERIC;
-    if (window_ == nullptr) return DDERR_NOCOOPERATIVELEVELSET;
+    if (!open_) return DisplayError::Generic;
+    if (window_ == nullptr) return DisplayError::NoCooperativeLevelSet;
     *surface = std::make_unique<HeadlessSurface>(*this, HeadlessSurface::Role::Primary, context_.window.ScreenWidth(),
                                                  context_.window.ScreenHeight(), CurrentDepth());
-    return S_OK;
+    return Ok;
   }
 
   Result CreateBackSurface(int32_t width, int32_t height, std::unique_ptr<Surface>* surface) override {
-    if (!open_) return DDERR_GENERIC;
-    if (window_ == nullptr) return DDERR_NOCOOPERATIVELEVELSET;
-    if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return DDERR_INVALIDPARAMS;
+    if (!open_) return DisplayError::Generic;
+    if (window_ == nullptr) return DisplayError::NoCooperativeLevelSet;
+    if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
+      return DisplayError::InvalidParams;
     *surface = std::make_unique<HeadlessSurface>(*this, HeadlessSurface::Role::Back, width, height, CurrentDepth());
-    return S_OK;
+    return Ok;
   }
 
   Result CreateClipper(WindowHandle window, Surface&) override {
-    if (!open_ || window == nullptr) return DDERR_INVALIDPARAMS;
-    return S_OK;
+    if (!open_ || window == nullptr) return DisplayError::InvalidParams;
+    return Ok;
   }
 
   Result Blt(Surface& front, const ScreenRect& dest, Surface& source) override {
@@ -147,9 +146,9 @@ class HeadlessDisplay : public Display {
     if (Failed(r)) return r;
     const int32_t w = dest.right - dest.left;
     const int32_t h = dest.bottom - dest.top;
-    if (w <= 0 || h <= 0) return DDERR_INVALIDPARAMS;
+    if (w <= 0 || h <= 0) return DisplayError::InvalidParams;
     shown_.CaptureStretched(src->bits(), src->pitch(), src->width(), src->height(), src->depth(), w, h);
-    return S_OK;
+    return Ok;
   }
 
   Result BltFast(Surface& front, int32_t x, int32_t y, Surface& source) override {
@@ -159,13 +158,13 @@ class HeadlessDisplay : public Display {
     const int32_t sw = front.width(), sh = front.height();
     if (x == 0 && y == 0 && src->width() == sw && src->height() == sh) {
       shown_.Capture(src->bits(), src->pitch(), sw, sh, src->depth());
-      return S_OK;
+      return Ok;
     }
     // The screen is larger than the picture, or the picture is placed elsewhere: compose it on black.
     Picture whole;
     std::vector<uint8_t> black(static_cast<size_t>(sw > 0 ? sw : 0) * BytesPerPixel(src->depth()), 0);
     whole.Capture(black.data(), 0, sw, sh, src->depth());
-    if (whole.empty()) return DDERR_INVALIDPARAMS;
+    if (whole.empty()) return DisplayError::InvalidParams;
     const int32_t bpp = BytesPerPixel(src->depth());
     for (int32_t row = 0; row < src->height(); ++row) {
       const int32_t ty = y + row;
@@ -179,7 +178,7 @@ class HeadlessDisplay : public Display {
       }
     }
     shown_ = std::move(whole);
-    return S_OK;
+    return Ok;
   }
 
   void Finish() override { WriteScreenshot(context_.options.screenshotPath, shown_); }
@@ -206,16 +205,16 @@ class HeadlessDisplay : public Display {
     auto* s = dynamic_cast<HeadlessSurface*>(&source);
     if (f == nullptr || s == nullptr || f->role() != HeadlessSurface::Role::Primary ||
         s->role() != HeadlessSurface::Role::Back)
-      return DDERR_INVALIDPARAMS;
+      return DisplayError::InvalidParams;
     const uint32_t pass = context_.pass;
     if (lostFrontPass_ != pass && options().HasFaultAt(FaultKind::LostFront, pass)) {
       lostFrontPass_ = pass;
       f->lost = true;
     }
-    if (f->lost || s->lost) return DDERR_SURFACELOST;
-    if (s->locked()) return DDERR_SURFACEBUSY;
+    if (f->lost || s->lost) return DisplayError::SurfaceLost;
+    if (s->locked()) return DisplayError::SurfaceBusy;
     *src = s;
-    return S_OK;
+    return Ok;
   }
 
   HeadlessContext& context_;
@@ -234,21 +233,21 @@ class HeadlessDisplay : public Display {
 HeadlessSurface::~HeadlessSurface() = default;
 
 Result HeadlessSurface::Lock(SurfaceLock* lock) {
-  if (role_ != Role::Back) return DDERR_GENERIC;  // the screen itself is never locked
+  if (role_ != Role::Back) return DisplayError::Generic;  // the screen itself is never locked
   owner_.ApplyBackFaults(*this);
-  if (lost) return DDERR_SURFACELOST;
-  if (locked_) return DDERR_SURFACEBUSY;
+  if (lost) return DisplayError::SurfaceLost;
+  if (locked_) return DisplayError::SurfaceBusy;
   locked_ = true;
   lock->bits = memory_.data();
   lock->pitch = pitch_;
-  return S_OK;
+  return Ok;
 }
 
 Result HeadlessSurface::Restore() {
-  if (!lost) return S_OK;
-  if (role_ == Role::Back && owner_.RestoreRefused()) return DDERR_WRONGMODE;
+  if (!lost) return Ok;
+  if (role_ == Role::Back && owner_.RestoreRefused()) return DisplayError::WrongMode;
   lost = false;
-  return S_OK;
+  return Ok;
 }
 
 }  // namespace

@@ -3,34 +3,32 @@
 
 #include <cstdio>
 
-#include "platform/win32_codes.h"
+#include "platform/codes.h"
 
 namespace kbz::platform {
-
-using namespace win32;
 
 WindowHandle HeadlessWindow::CreateMainWindow(const WindowDesc& desc) {
   if (window_) DestroyMainWindow(window_.get());
   window_ = std::make_unique<Handle>();
   desc_ = desc;
   WindowHandle h = window_.get();
-  SendMessage(h, WM_CREATE, 0, 0);
-  SendMessage(h, WM_SIZE, SIZE_RESTORED,
-              MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
+  Send(h, Msg::Create, 0, 0);
+  Send(h, Msg::Size, SizeKind::Restored,
+       MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
   const ScreenRect r = ClientRectOnScreen(h);
-  SendMessage(h, WM_MOVE, 0, MakeLParam(static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.top)));
+  Send(h, Msg::Move, 0, MakeLParam(static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.top)));
   active_ = h;
-  SendMessage(h, WM_ACTIVATE, WA_ACTIVE, 0);
+  Send(h, Msg::Activate, Activation::Active, 0);
   return h;
 }
 
 void HeadlessWindow::DestroyMainWindow(WindowHandle window) {
   if (!window_ || window != window_.get()) return;
   if (active_ == window) {
-    SendMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    Send(window, Msg::Activate, Activation::Inactive, 0);
     active_ = nullptr;
   }
-  SendMessage(window, WM_DESTROY, 0, 0);
+  Send(window, Msg::Destroy, 0, 0);
   // Messages still queued for the old window are dropped with it.
   std::deque<Message> kept;
   for (const Message& m : queue_)
@@ -46,9 +44,9 @@ void HeadlessWindow::Post(uint32_t id, uintptr_t wParam, intptr_t lParam) {
   queue_.push_back(Message{window_.get(), id, wParam, lParam});
 }
 
-bool HeadlessWindow::PeekMessage() { return quitPosted_ || !queue_.empty(); }
+bool HeadlessWindow::HasMessage() { return quitPosted_ || !queue_.empty(); }
 
-bool HeadlessWindow::GetMessage(Message* message) {
+bool HeadlessWindow::TakeMessage(Message* message) {
   // The quit message is delivered once nothing else waits, as the window system does.
   if (!queue_.empty()) {
     *message = queue_.front();
@@ -57,39 +55,39 @@ bool HeadlessWindow::GetMessage(Message* message) {
   }
   if (quitPosted_) {
     quitPosted_ = false;
-    *message = Message{nullptr, WM_QUIT, static_cast<uintptr_t>(quitCode_), 0};
+    *message = Message{nullptr, Msg::Quit, static_cast<uintptr_t>(quitCode_), 0};
     return false;
   }
   *message = Message{};
   return true;
 }
 
-intptr_t HeadlessWindow::DispatchMessage(const Message& message) {
+intptr_t HeadlessWindow::Dispatch(const Message& message) {
   if (message.window == nullptr) return 0;
-  return SendMessage(message.window, message.id, message.wParam, message.lParam);
+  return Send(message.window, message.id, message.wParam, message.lParam);
 }
 
-intptr_t HeadlessWindow::SendMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+intptr_t HeadlessWindow::Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
   if (!window_ || window != window_.get() || desc_.proc == nullptr) return 0;
   return desc_.proc(window, id, wParam, lParam);
 }
 
-intptr_t HeadlessWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  if (id == WM_SETICON) {
-    const IconImage*& slot = wParam == ICON_BIG ? iconBig_ : iconSmall_;
+intptr_t HeadlessWindow::DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+  if (id == Msg::SetIcon) {
+    const IconImage*& slot = wParam == Icon::Big ? iconBig_ : iconSmall_;
     const IconImage* previous = slot;
     slot = reinterpret_cast<const IconImage*>(lParam);
     return reinterpret_cast<intptr_t>(previous);
   }
-  if (id == WM_CLOSE) {
+  if (id == Msg::Close) {
     DestroyMainWindow(window);
-  } else if (id == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
-    Post(WM_CLOSE, 0, 0);
+  } else if (id == Msg::SysCommand && (wParam & 0xFFF0) == SysCommand::Close) {
+    Post(Msg::Close, 0, 0);
   }
   return 0;
 }
 
-void HeadlessWindow::PostQuitMessage(int exitCode) {
+void HeadlessWindow::PostQuit(int exitCode) {
   quitPosted_ = true;
   quitCode_ = exitCode;
 }
@@ -117,31 +115,31 @@ void HeadlessWindow::SetCursorPos(int32_t x, int32_t y) {
   if (!window_) return;
   const ScreenRect r = ClientRectOnScreen(window_.get());
   if (x < r.left || y < r.top || x >= r.right || y >= r.bottom) return;
-  Post(WM_MOUSEMOVE, 0, MakeLParam(static_cast<uint16_t>(x - r.left), static_cast<uint16_t>(y - r.top)));
+  Post(Msg::MouseMove, 0, MakeLParam(static_cast<uint16_t>(x - r.left), static_cast<uint16_t>(y - r.top)));
 }
 
-void HeadlessWindow::MessageBox(const char* text, const char* caption) {
+void HeadlessWindow::ShowMessageBox(const char* text, const char* caption) {
   std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
 }
 
 void HeadlessWindow::Deliver(const ScriptEvent& ev) {
   if (!window_) return;
   const intptr_t xy = MakeLParam(static_cast<uint16_t>(ev.x), static_cast<uint16_t>(ev.y));
-  static const uint32_t kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-  static const uint32_t kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+  static const uint32_t kDown[] = {Msg::LeftButtonDown, Msg::RightButtonDown, Msg::MiddleButtonDown};
+  static const uint32_t kUp[] = {Msg::LeftButtonUp, Msg::RightButtonUp, Msg::MiddleButtonUp};
   const int button = static_cast<int>(ev.button);
   switch (ev.kind) {
     case ScriptEventKind::KeyDown:
-      Post(WM_KEYDOWN, static_cast<uintptr_t>(ev.code), 1);
+      Post(Msg::KeyDown, static_cast<uintptr_t>(ev.code), 1);
       break;
     case ScriptEventKind::KeyUp:
-      Post(WM_KEYUP, static_cast<uintptr_t>(ev.code), static_cast<intptr_t>(0xC0000001u));
+      Post(Msg::KeyUp, static_cast<uintptr_t>(ev.code), static_cast<intptr_t>(0xC0000001u));
       break;
     case ScriptEventKind::Char:
-      Post(WM_CHAR, static_cast<uintptr_t>(ev.code), 1);
+      Post(Msg::Char, static_cast<uintptr_t>(ev.code), 1);
       break;
     case ScriptEventKind::MouseMove:
-      Post(WM_MOUSEMOVE, 0, xy);
+      Post(Msg::MouseMove, 0, xy);
       break;
     case ScriptEventKind::MouseDown:
       Post(kDown[button], 0, xy);
@@ -151,20 +149,21 @@ void HeadlessWindow::Deliver(const ScriptEvent& ev) {
       break;
     case ScriptEventKind::Activate:
       active_ = window_.get();
-      Post(WM_ACTIVATE, WA_ACTIVE, 0);
+      Post(Msg::Activate, Activation::Active, 0);
       break;
     case ScriptEventKind::Deactivate:
       active_ = nullptr;
-      Post(WM_ACTIVATE, WA_INACTIVE, 0);
+      Post(Msg::Activate, Activation::Inactive, 0);
       break;
     case ScriptEventKind::Minimize:
-      Post(WM_SIZE, SIZE_MINIMIZED, 0);
+      Post(Msg::Size, SizeKind::Minimized, 0);
       break;
     case ScriptEventKind::Restore:
-      Post(WM_SIZE, SIZE_RESTORED, MakeLParam(static_cast<uint16_t>(desc_.width), static_cast<uint16_t>(desc_.height)));
+      Post(Msg::Size, SizeKind::Restored,
+           MakeLParam(static_cast<uint16_t>(desc_.width), static_cast<uint16_t>(desc_.height)));
       break;
     case ScriptEventKind::Close:
-      Post(WM_CLOSE, 0, 0);
+      Post(Msg::Close, 0, 0);
       break;
     case ScriptEventKind::Step:
       break;  // the clock's business, not the window's

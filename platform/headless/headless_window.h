@@ -1,6 +1,6 @@
 // The headless main window: a message queue fed by the input script, a client area equal to the frame
-// size on a virtual screen, and the window-system behaviour the core relies on (WM_CLOSE destroys the
-// window, destruction sends WM_DESTROY, activation follows the script).
+// size on a virtual screen, and the window-system behaviour the core relies on (Msg::Close destroys the
+// window, destruction sends Msg::Destroy, activation follows the script).
 #pragma once
 
 #include <cstdint>
@@ -16,19 +16,19 @@ class HeadlessWindow : public Window {
  public:
   WindowHandle CreateMainWindow(const WindowDesc& desc) override;
   void DestroyMainWindow(WindowHandle window) override;
-  bool PeekMessage() override;
-  bool GetMessage(Message* message) override;
-  intptr_t DispatchMessage(const Message& message) override;
-  intptr_t SendMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
-  intptr_t DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
-  void PostQuitMessage(int exitCode) override;
+  bool HasMessage() override;
+  bool TakeMessage(Message* message) override;
+  intptr_t Dispatch(const Message& message) override;
+  intptr_t Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
+  intptr_t DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
+  void PostQuit(int exitCode) override;
   WindowHandle ActiveWindow() override;
   ScreenRect ClientRectOnScreen(WindowHandle window) override;
   int32_t ScreenWidth() override { return screenWidth_; }
   int32_t ScreenHeight() override { return screenHeight_; }
   int32_t DesktopDepth() override { return desktopDepth_; }
   void SetCursorPos(int32_t x, int32_t y) override;
-  void MessageBox(const char* text, const char* caption) override;
+  void ShowMessageBox(const char* text, const char* caption) override;
 
   // Queues the window messages of one script event.
   void Deliver(const ScriptEvent& event);

@@ -6,8 +6,6 @@
 
 namespace kbz::platform {
 
-using win32::Result;
-
 namespace {
 
 constexpr uint64_t kMaxCaptureBytes = 0xFFFFFFFFull - 36;  // what a WAV header can describe
@@ -58,8 +56,8 @@ HeadlessSoundDevice::~HeadlessSoundDevice() {
 }
 
 Result HeadlessSoundDevice::OpenOutputDevice() {
-  if (context_.options.headlessOptions.HasFault(FaultKind::NoSound)) return win32::DSERR_NODRIVER;
-  return win32::S_OK;
+  if (context_.options.headlessOptions.HasFault(FaultKind::NoSound)) return SoundError::NoDriver;
+  return Ok;
 }
 
 Result HeadlessSoundDevice::StartOutput(int32_t rate) {
@@ -67,7 +65,7 @@ Result HeadlessSoundDevice::StartOutput(int32_t rate) {
   running_ = true;
   rate_ = rate;
   OpenCapture(rate);
-  return win32::S_OK;
+  return Ok;
 }
 
 void HeadlessSoundDevice::StopOutput() {

@@ -1,7 +1,7 @@
 // The headless sound device: the shared software mixer run on the virtual clock. As virtual time moves, the
 // output advances by exactly the frames that time covers (counted from absolute times, so it never drifts),
 // the buffers' play cursors move with it, and the mixed output goes to the --audio-out capture (a 16-bit
-// stereo WAV at the output rate). --fault no-sound makes Open fail with DSERR_NODRIVER.
+// stereo WAV at the output rate). --fault no-sound makes Open fail with SoundError::NoDriver.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,8 @@ class HeadlessSoundDevice : public SoftwareSoundDevice {
   uint64_t FramesOut();
 
  protected:
-  win32::Result OpenOutputDevice() override;
-  win32::Result StartOutput(int32_t rate) override;
+  Result OpenOutputDevice() override;
+  Result StartOutput(int32_t rate) override;
   void StopOutput() override;
 
  private:

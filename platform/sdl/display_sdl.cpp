@@ -12,8 +12,6 @@
 
 namespace kbz::platform {
 
-using namespace win32;
-
 namespace {
 
 constexpr int32_t kMaxSurfaceSide = 16384;
@@ -47,17 +45,17 @@ class SdlSurface : public Surface {
   ~SdlSurface() override;
 
   Result Lock(SurfaceLock* lock) override {
-    if (role_ != Role::Back) return DDERR_GENERIC;
-    if (locked_) return DDERR_SURFACEBUSY;
+    if (role_ != Role::Back) return DisplayError::Generic;
+    if (locked_) return DisplayError::SurfaceBusy;
     locked_ = true;
     lock->bits = memory_.data();
     lock->pitch = pitch_;
-    return S_OK;
+    return Ok;
   }
   Result Unlock() override {
-    if (!locked_) return DDERR_NOTLOCKED;
+    if (!locked_) return DisplayError::NotLocked;
     locked_ = false;
-    return S_OK;
+    return Ok;
   }
   Result Restore() override;
   int32_t width() const override { return width_; }
@@ -91,7 +89,7 @@ class SdlDisplay : public Display {
     reason_.clear();
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetNumVideoDisplays() < 1) {
       reason_ = "no display: SDL's video driver offers none; run with --headless to play without a display";
-      return DDERR_GENERIC;
+      return DisplayError::Generic;
     }
     // SDL falls back to its offscreen or dummy driver when no real display can be opened: windows then show
     // nowhere. They count as a display only when the user chose them by name.
@@ -100,16 +98,16 @@ class SdlDisplay : public Display {
       reason_ = std::string("no display: SDL fell back to its '") + driver + "' video driver (" + DisplayVariables() +
                 "); run with --headless to play without a display, or set SDL_VIDEODRIVER=" + driver +
                 " to use that driver";
-      return DDERR_GENERIC;
+      return DisplayError::Generic;
     }
-    return S_OK;
+    return Ok;
   }
   std::string UnavailableReason() override { return reason_; }
 
   Result Open() override {
-    if (Failed(CheckAvailable())) return DDERR_GENERIC;
+    if (Failed(CheckAvailable())) return DisplayError::Generic;
     open_ = true;
-    return S_OK;
+    return Ok;
   }
 
   void Close() override {
@@ -121,10 +119,10 @@ class SdlDisplay : public Display {
   }
 
   Result EnumModes(const std::function<bool(const DisplayModeInfo&)>& visit) override {
-    if (!open_) return DDERR_GENERIC;
+    if (!open_) return DisplayError::Generic;
     const int index = DisplayIndex();
     const int count = SDL_GetNumDisplayModes(index);
-    if (count < 0) return DDERR_GENERIC;
+    if (count < 0) return DisplayError::Generic;
     for (int i = 0; i < count; ++i) {
       SDL_DisplayMode mode;
       if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
@@ -132,7 +130,7 @@ class SdlDisplay : public Display {
       if (depth == 0) continue;
       if (!visit(DisplayModeInfo{mode.w, mode.h, depth, mode.refresh_rate})) break;
     }
-    return S_OK;
+    return Ok;
   }
 
   int32_t DesktopDepth(WindowHandle) override {
@@ -143,16 +141,16 @@ class SdlDisplay : public Display {
   }
 
   Result SetCooperativeLevel(WindowHandle window, bool exclusive) override {
-    if (!open_) return DDERR_GENERIC;
-    if (window == nullptr || window != context_.window.sdlWindow()) return DDERR_INVALIDPARAMS;
+    if (!open_) return DisplayError::Generic;
+    if (window == nullptr || window != context_.window.sdlWindow()) return DisplayError::InvalidParams;
     window_ = static_cast<SDL_Window*>(window);
     exclusive_ = exclusive;
-    return S_OK;
+    return Ok;
   }
 
   Result SetDisplayMode(int32_t width, int32_t height, int32_t depth) override {
-    if (!open_ || window_ == nullptr) return DDERR_GENERIC;
-    if (!exclusive_) return DDERR_NOEXCLUSIVEMODE;
+    if (!open_ || window_ == nullptr) return DisplayError::Generic;
+    if (!exclusive_) return DisplayError::NoExclusiveMode;
     const int index = DisplayIndex();
     const int count = SDL_GetNumDisplayModes(index);
     for (int i = 0; i < count; ++i) {
@@ -162,41 +160,42 @@ class SdlDisplay : public Display {
         continue;
       SDL_SetWindowSize(window_, width, height);
       if (SDL_SetWindowDisplayMode(window_, &mode) != 0 || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
-        return DDERR_UNSUPPORTEDMODE;
+        return DisplayError::UnsupportedMode;
       fullScreen_ = true;
       modeDepth_ = depth;
-      return S_OK;
+      return Ok;
     }
-    return DDERR_INVALIDMODE;
+    return DisplayError::InvalidMode;
   }
 
   Result RestoreDisplayMode() override {
     if (fullScreen_ && window_ != nullptr) SDL_SetWindowFullscreen(window_, 0);
     fullScreen_ = false;
-    return S_OK;
+    return Ok;
   }
 
   Result CreatePrimarySurface(std::unique_ptr<Surface>* surface) override {
-    if (!open_) return DDERR_GENERIC;
-    if (window_ == nullptr) return DDERR_NOCOOPERATIVELEVELSET;
-    if (!MakeRenderer()) return DDERR_GENERIC;
+    if (!open_) return DisplayError::Generic;
+    if (window_ == nullptr) return DisplayError::NoCooperativeLevelSet;
+    if (!MakeRenderer()) return DisplayError::Generic;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     *surface = std::make_unique<SdlSurface>(*this, SdlSurface::Role::Primary, w, h, CurrentDepth());
-    return S_OK;
+    return Ok;
   }
 
   Result CreateBackSurface(int32_t width, int32_t height, std::unique_ptr<Surface>* surface) override {
-    if (!open_) return DDERR_GENERIC;
-    if (window_ == nullptr) return DDERR_NOCOOPERATIVELEVELSET;
-    if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return DDERR_INVALIDPARAMS;
+    if (!open_) return DisplayError::Generic;
+    if (window_ == nullptr) return DisplayError::NoCooperativeLevelSet;
+    if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
+      return DisplayError::InvalidParams;
     *surface = std::make_unique<SdlSurface>(*this, SdlSurface::Role::Back, width, height, CurrentDepth());
-    return S_OK;
+    return Ok;
   }
 
   // The renderer draws only into the window, which is all the clipper has to ensure.
   Result CreateClipper(WindowHandle window, Surface&) override {
-    return open_ && window != nullptr ? S_OK : DDERR_INVALIDPARAMS;
+    return open_ && window != nullptr ? Ok : DisplayError::InvalidParams;
   }
 
   Result Blt(Surface& front, const ScreenRect& dest, Surface& source) override {
@@ -242,31 +241,31 @@ class SdlDisplay : public Display {
     auto* f = dynamic_cast<SdlSurface*>(&front);
     auto* s = dynamic_cast<SdlSurface*>(&source);
     if (f == nullptr || s == nullptr || f->role() != SdlSurface::Role::Primary || s->role() != SdlSurface::Role::Back)
-      return DDERR_INVALIDPARAMS;
-    if (s->locked()) return DDERR_SURFACEBUSY;
-    if (target.w <= 0 || target.h <= 0) return DDERR_INVALIDPARAMS;
+      return DisplayError::InvalidParams;
+    if (s->locked()) return DisplayError::SurfaceBusy;
+    if (target.w <= 0 || target.h <= 0) return DisplayError::InvalidParams;
     // A renderer that was dropped (or never made) counts as a lost screen until the front is restored.
-    if (renderer_ == nullptr) return DDERR_SURFACELOST;
+    if (renderer_ == nullptr) return DisplayError::SurfaceLost;
     if (s->texture == nullptr || s->textureGeneration != generation_) {
       s->texture =
           SDL_CreateTexture(renderer_, TextureFormat(s->depth()), SDL_TEXTUREACCESS_STREAMING, s->width(), s->height());
       s->textureGeneration = generation_;
-      if (s->texture == nullptr) return DDERR_GENERIC;
+      if (s->texture == nullptr) return DisplayError::Generic;
       SDL_SetTextureBlendMode(s->texture, SDL_BLENDMODE_NONE);
       SDL_SetTextureScaleMode(s->texture, SDL_ScaleModeNearest);
     }
-    if (SDL_UpdateTexture(s->texture, nullptr, s->bits(), s->pitch()) != 0) return DDERR_GENERIC;
+    if (SDL_UpdateTexture(s->texture, nullptr, s->bits(), s->pitch()) != 0) return DisplayError::Generic;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (SDL_RenderCopy(renderer_, s->texture, nullptr, &target) != 0) {
       // The device was reset under us: the texture is gone until the front is restored.
       DropRenderer();
-      return DDERR_SURFACELOST;
+      return DisplayError::SurfaceLost;
     }
     SDL_RenderPresent(renderer_);
     if (!context_.options.screenshotPath.empty())
       shown_.CaptureStretched(s->bits(), s->pitch(), s->width(), s->height(), s->depth(), target.w, target.h);
-    return S_OK;
+    return Ok;
   }
 
   static bool IsStandInDriver(const char* driver) {
@@ -312,8 +311,8 @@ class SdlDisplay : public Display {
 SdlSurface::~SdlSurface() { owner_.ForgetTexture(*this); }
 
 Result SdlSurface::Restore() {
-  if (role_ == Role::Primary) return owner_.MakeRenderer() ? S_OK : DDERR_GENERIC;
-  return S_OK;
+  if (role_ == Role::Primary) return owner_.MakeRenderer() ? Ok : DisplayError::Generic;
+  return Ok;
 }
 
 }  // namespace

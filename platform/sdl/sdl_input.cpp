@@ -5,12 +5,10 @@
 
 #include <array>
 
+#include "platform/codes.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/win32_codes.h"
 
 namespace kbz::platform {
-
-using namespace win32;
 
 namespace {
 
@@ -116,16 +114,16 @@ ClientPoint ToClient(SDL_Window* window, int32_t x, int32_t y) {
 bool ButtonMessages(uint8_t button, uint32_t* down, uint32_t* up) {
   switch (button) {
     case SDL_BUTTON_LEFT:
-      *down = WM_LBUTTONDOWN;
-      *up = WM_LBUTTONUP;
+      *down = Msg::LeftButtonDown;
+      *up = Msg::LeftButtonUp;
       return true;
     case SDL_BUTTON_RIGHT:
-      *down = WM_RBUTTONDOWN;
-      *up = WM_RBUTTONUP;
+      *down = Msg::RightButtonDown;
+      *up = Msg::RightButtonUp;
       return true;
     case SDL_BUTTON_MIDDLE:
-      *down = WM_MBUTTONDOWN;
-      *up = WM_MBUTTONUP;
+      *down = Msg::MiddleButtonDown;
+      *up = Msg::MiddleButtonUp;
       return true;
     default:
       return false;
@@ -191,24 +189,24 @@ bool TranslateInputEvent(const SDL_Event& event, SdlWindow& window) {
       const uint8_t vk = VirtualKeyFromScancode(event.key.keysym.scancode);
       if (vk == 0) return true;
       const intptr_t lParam = 1 | (event.key.repeat != 0 ? (1 << 30) : 0);
-      window.Post(WM_KEYDOWN, vk, lParam);
-      if (const uint8_t ch = KeyCharacter(vk)) window.Post(WM_CHAR, ch, lParam);
+      window.Post(Msg::KeyDown, vk, lParam);
+      if (const uint8_t ch = KeyCharacter(vk)) window.Post(Msg::Char, ch, lParam);
       return true;
     }
     case SDL_KEYUP: {
       const uint8_t vk = VirtualKeyFromScancode(event.key.keysym.scancode);
-      if (vk != 0) window.Post(WM_KEYUP, vk, static_cast<intptr_t>(0xC0000001u));
+      if (vk != 0) window.Post(Msg::KeyUp, vk, static_cast<intptr_t>(0xC0000001u));
       return true;
     }
     case SDL_TEXTINPUT:
-      for (uint8_t ch : Latin1FromUtf8(event.text.text)) window.Post(WM_CHAR, ch, 1);
+      for (uint8_t ch : Latin1FromUtf8(event.text.text)) window.Post(Msg::Char, ch, 1);
       return true;
     case SDL_MOUSEMOTION: {
       if (window.sdlWindow() == nullptr) return true;
       const ClientPoint p = ToClient(window.sdlWindow(), event.motion.x, event.motion.y);
       // As on Windows, moves outside the client area are not the window's (SDL reports them while a
       // button is held).
-      if (p.inside) window.Post(WM_MOUSEMOVE, 0, PackPosition(p.x, p.y));
+      if (p.inside) window.Post(Msg::MouseMove, 0, PackPosition(p.x, p.y));
       return true;
     }
     case SDL_MOUSEBUTTONDOWN:

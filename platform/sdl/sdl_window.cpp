@@ -3,12 +3,10 @@
 
 #include <cstdint>
 
+#include "platform/codes.h"
 #include "platform/sdl/display_geometry.h"
-#include "platform/win32_codes.h"
 
 namespace kbz::platform {
-
-using namespace win32;
 
 SdlWindow::~SdlWindow() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -65,23 +63,23 @@ WindowHandle SdlWindow::CreateMainWindow(const WindowDesc& desc) {
 }
 
 WindowHandle SdlWindow::ShowMainWindow(const WindowDesc& desc) {
-  SendMessage(window_, WM_CREATE, 0, 0);
+  Send(window_, Msg::Create, 0, 0);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   focused_ = true;
-  SendMessage(window_, WM_SIZE, SIZE_RESTORED,
-              MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
-  SendMessage(window_, WM_ACTIVATE, WA_ACTIVE, 0);
+  Send(window_, Msg::Size, SizeKind::Restored,
+       MakeLParam(static_cast<uint16_t>(desc.width), static_cast<uint16_t>(desc.height)));
+  Send(window_, Msg::Activate, Activation::Active, 0);
   return window_;
 }
 
 void SdlWindow::DestroyMainWindow(WindowHandle window) {
   if (window_ == nullptr || window != window_) return;
   if (focused_) {
-    SendMessage(window_, WM_ACTIVATE, WA_INACTIVE, 0);
+    Send(window_, Msg::Activate, Activation::Inactive, 0);
     focused_ = false;
   }
-  SendMessage(window_, WM_DESTROY, 0, 0);
+  Send(window_, Msg::Destroy, 0, 0);
   std::deque<Message> kept;
   for (const Message& m : queue_)
     if (m.window != window) kept.push_back(m);
@@ -102,32 +100,32 @@ void SdlWindow::TranslateWindowEvent(const SDL_WindowEvent& e) {
   if (window_ == nullptr || e.windowID != SDL_GetWindowID(window_)) return;
   switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      Post(WM_CLOSE, 0, 0);
+      Post(Msg::Close, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       focused_ = true;
-      Post(WM_ACTIVATE, WA_ACTIVE, 0);
+      Post(Msg::Activate, Activation::Active, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       focused_ = false;
-      Post(WM_ACTIVATE, WA_INACTIVE, 0);
+      Post(Msg::Activate, Activation::Inactive, 0);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-      Post(WM_SIZE, SIZE_MINIMIZED, 0);
+      Post(Msg::Size, SizeKind::Minimized, 0);
       break;
     case SDL_WINDOWEVENT_HIDDEN:
-      Post(WM_SIZE, SIZE_MAXHIDE, 0);
+      Post(Msg::Size, SizeKind::MaxHide, 0);
       break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       int w = 0, h = 0;
       SDL_GetWindowSizeInPixels(window_, &w, &h);
-      Post(WM_SIZE, SIZE_RESTORED, MakeLParam(static_cast<uint16_t>(w), static_cast<uint16_t>(h)));
+      Post(Msg::Size, SizeKind::Restored, MakeLParam(static_cast<uint16_t>(w), static_cast<uint16_t>(h)));
       break;
     }
     case SDL_WINDOWEVENT_MOVED:
-      Post(WM_MOVE, 0, MakeLParam(static_cast<uint16_t>(e.data1), static_cast<uint16_t>(e.data2)));
+      Post(Msg::Move, 0, MakeLParam(static_cast<uint16_t>(e.data1), static_cast<uint16_t>(e.data2)));
       break;
     default:
       break;
@@ -138,7 +136,7 @@ void SdlWindow::Pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) {
-      Post(WM_CLOSE, 0, 0);
+      Post(Msg::Close, 0, 0);
     } else if (event.type == SDL_WINDOWEVENT) {
       TranslateWindowEvent(event.window);
     } else {
@@ -147,12 +145,12 @@ void SdlWindow::Pump() {
   }
 }
 
-bool SdlWindow::PeekMessage() {
+bool SdlWindow::HasMessage() {
   if (queue_.empty()) Pump();
   return quitPosted_ || !queue_.empty();
 }
 
-bool SdlWindow::GetMessage(Message* message) {
+bool SdlWindow::TakeMessage(Message* message) {
   if (queue_.empty() && !quitPosted_) Pump();
   if (!queue_.empty()) {
     *message = queue_.front();
@@ -161,28 +159,28 @@ bool SdlWindow::GetMessage(Message* message) {
   }
   if (quitPosted_) {
     quitPosted_ = false;
-    *message = Message{nullptr, WM_QUIT, static_cast<uintptr_t>(quitCode_), 0};
+    *message = Message{nullptr, Msg::Quit, static_cast<uintptr_t>(quitCode_), 0};
     return false;
   }
   *message = Message{};
   return true;
 }
 
-intptr_t SdlWindow::DispatchMessage(const Message& message) {
+intptr_t SdlWindow::Dispatch(const Message& message) {
   if (message.window == nullptr) return 0;
-  return SendMessage(message.window, message.id, message.wParam, message.lParam);
+  return Send(message.window, message.id, message.wParam, message.lParam);
 }
 
-intptr_t SdlWindow::SendMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+intptr_t SdlWindow::Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
   if (window_ == nullptr || window != window_ || desc_.proc == nullptr) return 0;
   return desc_.proc(window, id, wParam, lParam);
 }
 
-intptr_t SdlWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  if (id == WM_SETICON) {
+intptr_t SdlWindow::DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+  if (id == Msg::SetIcon) {
     // SDL keeps one icon per window; the big one is it.
     const auto* icon = reinterpret_cast<const IconImage*>(lParam);
-    if (wParam == ICON_BIG && window_ != nullptr && icon != nullptr && icon->pixels != nullptr && icon->width > 0 &&
+    if (wParam == Icon::Big && window_ != nullptr && icon != nullptr && icon->pixels != nullptr && icon->width > 0 &&
         icon->height > 0) {
       SDL_Surface* surface =
           SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon->pixels), icon->width, icon->height, 32,
@@ -194,17 +192,17 @@ intptr_t SdlWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wP
     }
     return 0;
   }
-  if (id == WM_CLOSE) {
+  if (id == Msg::Close) {
     DestroyMainWindow(window);
-  } else if (id == WM_SYSCOMMAND) {
+  } else if (id == Msg::SysCommand) {
     switch (wParam & 0xFFF0) {
-      case SC_CLOSE:
-        Post(WM_CLOSE, 0, 0);
+      case SysCommand::Close:
+        Post(Msg::Close, 0, 0);
         break;
-      case SC_MINIMIZE:
+      case SysCommand::Minimize:
         if (window_ != nullptr) SDL_MinimizeWindow(window_);
         break;
-      case SC_MAXIMIZE:
+      case SysCommand::Maximize:
         if (window_ != nullptr) SDL_MaximizeWindow(window_);
         break;
       default:
@@ -214,7 +212,7 @@ intptr_t SdlWindow::DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wP
   return 0;
 }
 
-void SdlWindow::PostQuitMessage(int exitCode) {
+void SdlWindow::PostQuit(int exitCode) {
   quitPosted_ = true;
   quitCode_ = exitCode;
 }
@@ -270,7 +268,7 @@ void SdlWindow::SetCursorPos(int32_t x, int32_t y) {
   SDL_WarpMouseInWindow(window_, clampInt(px), clampInt(py));
 }
 
-void SdlWindow::MessageBox(const char* text, const char* caption) {
+void SdlWindow::ShowMessageBox(const char* text, const char* caption) {
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, window_) != 0)
     SDL_Log("[%s] %s", caption ? caption : "", text ? text : "");
 }

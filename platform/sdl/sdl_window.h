@@ -15,19 +15,19 @@ class SdlWindow : public Window {
   ~SdlWindow() override;
   WindowHandle CreateMainWindow(const WindowDesc& desc) override;
   void DestroyMainWindow(WindowHandle window) override;
-  bool PeekMessage() override;
-  bool GetMessage(Message* message) override;
-  intptr_t DispatchMessage(const Message& message) override;
-  intptr_t SendMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
-  intptr_t DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
-  void PostQuitMessage(int exitCode) override;
+  bool HasMessage() override;
+  bool TakeMessage(Message* message) override;
+  intptr_t Dispatch(const Message& message) override;
+  intptr_t Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
+  intptr_t DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
+  void PostQuit(int exitCode) override;
   WindowHandle ActiveWindow() override;
   ScreenRect ClientRectOnScreen(WindowHandle window) override;
   int32_t ScreenWidth() override;
   int32_t ScreenHeight() override;
   int32_t DesktopDepth() override;
   void SetCursorPos(int32_t x, int32_t y) override;
-  void MessageBox(const char* text, const char* caption) override;
+  void ShowMessageBox(const char* text, const char* caption) override;
 
   SDL_Window* sdlWindow() const { return window_; }
   const WindowDesc& desc() const { return desc_; }
@@ -36,7 +36,7 @@ class SdlWindow : public Window {
 
  private:
   void Pump();
-  // Sends WM_CREATE, shows and raises the new window, and reports its size and activation.
+  // Sends Msg::Create, shows and raises the new window, and reports its size and activation.
   WindowHandle ShowMainWindow(const WindowDesc& desc);
   void TranslateWindowEvent(const SDL_WindowEvent& event);
 

@@ -9,8 +9,6 @@
 
 namespace kbz::platform {
 
-using win32::Result;
-
 namespace {
 
 class SdlSoundDevice : public SoftwareSoundDevice {
@@ -22,9 +20,9 @@ class SdlSoundDevice : public SoftwareSoundDevice {
 
  protected:
   Result OpenOutputDevice() override {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return win32::DSERR_NODRIVER;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SoundError::NoDriver;
     audioInit_ = true;
-    return win32::S_OK;
+    return Ok;
   }
 
   Result StartOutput(int32_t rate) override {
@@ -38,10 +36,10 @@ class SdlSoundDevice : public SoftwareSoundDevice {
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the hardware takes, so the mix runs at the rate asked for.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) return SDL_GetNumAudioDevices(0) == 0 ? win32::DSERR_NODRIVER : win32::DSERR_ALLOCATED;
+    if (device_ == 0) return SDL_GetNumAudioDevices(0) == 0 ? SoundError::NoDriver : SoundError::Allocated;
     SetWriteLead(std::max<uint32_t>(have.samples, 1));
     SDL_PauseAudioDevice(device_, 0);
-    return win32::S_OK;
+    return Ok;
   }
 
   void StopOutput() override {

@@ -15,8 +15,6 @@
 namespace kbz::platform {
 namespace {
 
-using win32::Result;
-
 // A device whose output is driven by the test.
 class TestDevice : public SoftwareSoundDevice {
  public:
@@ -24,8 +22,8 @@ class TestDevice : public SoftwareSoundDevice {
   using SoftwareSoundDevice::SetWriteLead;
 
  protected:
-  Result OpenOutputDevice() override { return win32::S_OK; }
-  Result StartOutput(int32_t) override { return win32::S_OK; }
+  Result OpenOutputDevice() override { return Ok; }
+  Result StartOutput(int32_t) override { return Ok; }
   void StopOutput() override {}
 };
 
@@ -50,9 +48,9 @@ std::vector<SoundMixLevel> AvailableLevels() {
 }
 
 void OpenAt(TestDevice& device, int32_t rate) {
-  ASSERT_EQ(device.Open(), win32::S_OK);
-  ASSERT_EQ(device.SetCooperativeLevel(), win32::S_OK);
-  ASSERT_EQ(device.SetOutputFormat(rate), win32::S_OK);
+  ASSERT_EQ(device.Open(), Ok);
+  ASSERT_EQ(device.SetCooperativeLevel(), Ok);
+  ASSERT_EQ(device.SetOutputFormat(rate), Ok);
 }
 
 // A buffer holding the samples (interleaved when stereo), playing from its start.
@@ -63,16 +61,16 @@ SoundBuffer* MakeBuffer(TestDevice& device, const std::vector<int16_t>& samples,
   format.rate = rate;
   format.bytes = static_cast<uint32_t>(samples.size() * 2);
   SoundBuffer* buffer = nullptr;
-  EXPECT_EQ(device.CreateBuffer(format, &buffer), win32::S_OK);
+  EXPECT_EQ(device.CreateBuffer(format, &buffer), Ok);
   if (buffer == nullptr) return nullptr;
   uint8_t* data = nullptr;
   uint32_t bytes = 0;
-  EXPECT_EQ(buffer->Lock(&data, &bytes), win32::S_OK);
+  EXPECT_EQ(buffer->Lock(&data, &bytes), Ok);
   EXPECT_EQ(bytes, format.bytes);
   std::memcpy(data, samples.data(), bytes);
-  EXPECT_EQ(buffer->Unlock(data, bytes), win32::S_OK);
+  EXPECT_EQ(buffer->Unlock(data, bytes), Ok);
   if (play) {
-    EXPECT_EQ(buffer->Play(looping), win32::S_OK);
+    EXPECT_EQ(buffer->Play(looping), Ok);
   }
   return buffer;
 }
@@ -134,8 +132,8 @@ TEST(SoundMixer, GainsFollowTheDecibelValues) {
       TestDevice device;
       OpenAt(device, 44100);
       SoundBuffer* buffer = MakeBuffer(device, std::vector<int16_t>(64, amplitude), 1, 44100);
-      ASSERT_EQ(buffer->SetVolume(c.volume), win32::S_OK);
-      ASSERT_EQ(buffer->SetPan(c.pan), win32::S_OK);
+      ASSERT_EQ(buffer->SetVolume(c.volume), Ok);
+      ASSERT_EQ(buffer->SetPan(c.pan), Ok);
       const std::vector<int16_t> out = Render(device, 32);
       // Pan takes its amount off the opposite side; -10000 hundredths is silence.
       const auto expected = [&](int32_t hundredths) {
@@ -169,8 +167,8 @@ TEST(SoundMixer, OneVoiceIsRoundedOnceToTheExactProduct) {
         TestDevice device;
         OpenAt(device, 48000);
         SoundBuffer* buffer = MakeBuffer(device, samples, 1, 48000, true, false);
-        ASSERT_EQ(buffer->SetVolume(volume), win32::S_OK);
-        ASSERT_EQ(buffer->SetPan(pan), win32::S_OK);
+        ASSERT_EQ(buffer->SetVolume(volume), Ok);
+        ASSERT_EQ(buffer->SetPan(pan), Ok);
         const std::vector<int16_t> out = Render(device, frames);
         const double gains[2] = {std::pow(10.0, (volume - std::max(0, pan)) / 2000.0),
                                  std::pow(10.0, (volume - std::max(0, -pan)) / 2000.0)};
@@ -249,7 +247,7 @@ TEST(SoundMixer, FrequencyFactorsKeepPitchAndLength) {
       OpenAt(device, 44100);
       const uint32_t hz = static_cast<uint32_t>(22050 * factor);
       SoundBuffer* buffer = MakeBuffer(device, Sine(500.0, 22050, 22050 * 4), 1, 22050);
-      ASSERT_EQ(buffer->SetFrequency(hz), win32::S_OK);
+      ASSERT_EQ(buffer->SetFrequency(hz), Ok);
       // Ten seconds in pieces: the cursor lands exactly where ten seconds at hz put it, with no drift.
       std::vector<int16_t> first;
       for (int i = 0; i < 10; ++i) {
@@ -257,7 +255,7 @@ TEST(SoundMixer, FrequencyFactorsKeepPitchAndLength) {
         if (i == 0) first = part;
       }
       uint32_t play = 0;
-      ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), win32::S_OK);
+      ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), Ok);
       EXPECT_EQ(play / 2, (10ull * hz) % (22050 * 4));
       // The pitch moves by the factor.
       EXPECT_NEAR(Crossings(first, 0), 500.0 * hz / 22050.0, 1.5);
@@ -320,7 +318,7 @@ TEST(SoundMixer, CursorsAndEndOfAOneShotBuffer) {
   buffer->GetCurrentPosition(&play, &write);
   EXPECT_EQ(play, 0u);
   EXPECT_EQ(write, 0u);  // a stopped buffer is not being read
-  ASSERT_EQ(buffer->Play(false), win32::S_OK);
+  ASSERT_EQ(buffer->Play(false), Ok);
   Render(device, 100);
   buffer->GetCurrentPosition(&play, &write);
   EXPECT_EQ(play, 200u);
@@ -333,7 +331,7 @@ TEST(SoundMixer, CursorsAndEndOfAOneShotBuffer) {
   buffer->GetStatus(&status);
   EXPECT_EQ(status, 0u);
   // Stop keeps the position; SetCurrentPosition moves it to a frame.
-  ASSERT_EQ(buffer->SetCurrentPosition(301), win32::S_OK);
+  ASSERT_EQ(buffer->SetCurrentPosition(301), Ok);
   buffer->GetCurrentPosition(&play, nullptr);
   EXPECT_EQ(play, 300u);
 }
@@ -342,41 +340,41 @@ TEST(SoundMixer, RefusesBadParametersWithTheirCodes) {
   TestDevice device;
   SoundBuffer* none = nullptr;
   SoundBufferFormat mono{1, 44100, 400};
-  EXPECT_EQ(device.CreateBuffer(mono, &none), win32::DSERR_INVALIDCALL);  // not open
-  ASSERT_EQ(device.Open(), win32::S_OK);
-  EXPECT_EQ(device.Open(), win32::DSERR_ALLOCATED);
-  EXPECT_EQ(device.SetOutputFormat(44100), win32::DSERR_PRIOLEVELNEEDED);
-  ASSERT_EQ(device.SetCooperativeLevel(), win32::S_OK);
-  EXPECT_EQ(device.SetOutputFormat(7999), win32::DSERR_BADFORMAT);
-  ASSERT_EQ(device.SetOutputFormat(22050), win32::S_OK);
-  EXPECT_EQ(device.CreateBuffer(SoundBufferFormat{3, 44100, 600}, &none), win32::DSERR_BADFORMAT);
-  EXPECT_EQ(device.CreateBuffer(SoundBufferFormat{2, 44100, 402}, &none), win32::DSERR_INVALIDPARAM);
-  EXPECT_EQ(device.CreateBuffer(SoundBufferFormat{1, 44100, 0}, &none), win32::DSERR_INVALIDPARAM);
+  EXPECT_EQ(device.CreateBuffer(mono, &none), SoundError::InvalidCall);  // not open
+  ASSERT_EQ(device.Open(), Ok);
+  EXPECT_EQ(device.Open(), SoundError::Allocated);
+  EXPECT_EQ(device.SetOutputFormat(44100), SoundError::PriorityNeeded);
+  ASSERT_EQ(device.SetCooperativeLevel(), Ok);
+  EXPECT_EQ(device.SetOutputFormat(7999), SoundError::BadFormat);
+  ASSERT_EQ(device.SetOutputFormat(22050), Ok);
+  EXPECT_EQ(device.CreateBuffer(SoundBufferFormat{3, 44100, 600}, &none), SoundError::BadFormat);
+  EXPECT_EQ(device.CreateBuffer(SoundBufferFormat{2, 44100, 402}, &none), SoundError::InvalidParam);
+  EXPECT_EQ(device.CreateBuffer(SoundBufferFormat{1, 44100, 0}, &none), SoundError::InvalidParam);
   SoundBuffer* buffer = nullptr;
-  ASSERT_EQ(device.CreateBuffer(mono, &buffer), win32::S_OK);
+  ASSERT_EQ(device.CreateBuffer(mono, &buffer), Ok);
   uint32_t hz = 0;
   buffer->GetFrequency(&hz);
   EXPECT_EQ(hz, 44100u);
-  EXPECT_EQ(buffer->SetVolume(1), win32::DSERR_INVALIDPARAM);
-  EXPECT_EQ(buffer->SetVolume(-10001), win32::DSERR_INVALIDPARAM);
-  EXPECT_EQ(buffer->SetPan(10001), win32::DSERR_INVALIDPARAM);
-  EXPECT_EQ(buffer->SetFrequency(99), win32::DSERR_INVALIDPARAM);
-  EXPECT_EQ(buffer->SetFrequency(100001), win32::DSERR_INVALIDPARAM);
-  ASSERT_EQ(buffer->SetFrequency(30000), win32::S_OK);
-  ASSERT_EQ(buffer->SetFrequency(0), win32::S_OK);  // the format's own rate
+  EXPECT_EQ(buffer->SetVolume(1), SoundError::InvalidParam);
+  EXPECT_EQ(buffer->SetVolume(-10001), SoundError::InvalidParam);
+  EXPECT_EQ(buffer->SetPan(10001), SoundError::InvalidParam);
+  EXPECT_EQ(buffer->SetFrequency(99), SoundError::InvalidParam);
+  EXPECT_EQ(buffer->SetFrequency(100001), SoundError::InvalidParam);
+  ASSERT_EQ(buffer->SetFrequency(30000), Ok);
+  ASSERT_EQ(buffer->SetFrequency(0), Ok);  // the format's own rate
   buffer->GetFrequency(&hz);
   EXPECT_EQ(hz, 44100u);
-  EXPECT_EQ(buffer->SetCurrentPosition(400), win32::DSERR_INVALIDPARAM);
+  EXPECT_EQ(buffer->SetCurrentPosition(400), SoundError::InvalidParam);
   uint8_t* data = nullptr;
   uint32_t bytes = 0;
-  ASSERT_EQ(buffer->Lock(&data, &bytes), win32::S_OK);
-  EXPECT_EQ(buffer->Lock(&data, &bytes), win32::DSERR_INVALIDCALL);
-  EXPECT_EQ(buffer->Unlock(data + 2, bytes), win32::DSERR_INVALIDPARAM);
-  EXPECT_EQ(buffer->Unlock(data, bytes), win32::S_OK);
+  ASSERT_EQ(buffer->Lock(&data, &bytes), Ok);
+  EXPECT_EQ(buffer->Lock(&data, &bytes), SoundError::InvalidCall);
+  EXPECT_EQ(buffer->Unlock(data + 2, bytes), SoundError::InvalidParam);
+  EXPECT_EQ(buffer->Unlock(data, bytes), Ok);
   // Closing releases every buffer; the device can be opened again.
   device.Close();
   EXPECT_EQ(device.OutputRate(), 0);
-  EXPECT_EQ(device.Open(), win32::S_OK);
+  EXPECT_EQ(device.Open(), Ok);
 }
 
 TEST(SoundMixer, GainTable) {

@@ -57,19 +57,19 @@ class SdlSound : public testing::Test {
 
 TEST_F(SdlSound, CallbackMixesTheBufferIntoTheDevice) {
   platform::SoundDevice* device = backend_->soundDevice();
-  ASSERT_EQ(device->Open(), win32::S_OK);
-  ASSERT_EQ(device->SetCooperativeLevel(), win32::S_OK);
+  ASSERT_EQ(device->Open(), platform::Ok);
+  ASSERT_EQ(device->SetCooperativeLevel(), platform::Ok);
   // The buffer plays before the output starts, so the first frame mixed is its first.
   const std::vector<int16_t> samples = Noise(2 * 3001);
   platform::SoundBuffer* buffer = nullptr;
-  ASSERT_EQ(device->CreateBuffer({2, 44100, static_cast<uint32_t>(samples.size() * 2)}, &buffer), win32::S_OK);
+  ASSERT_EQ(device->CreateBuffer({2, 44100, static_cast<uint32_t>(samples.size() * 2)}, &buffer), platform::Ok);
   uint8_t* data = nullptr;
   uint32_t bytes = 0;
-  ASSERT_EQ(buffer->Lock(&data, &bytes), win32::S_OK);
+  ASSERT_EQ(buffer->Lock(&data, &bytes), platform::Ok);
   std::memcpy(data, samples.data(), bytes);
-  ASSERT_EQ(buffer->Unlock(data, bytes), win32::S_OK);
-  ASSERT_EQ(buffer->Play(true), win32::S_OK);
-  ASSERT_EQ(device->SetOutputFormat(44100), win32::S_OK);
+  ASSERT_EQ(buffer->Unlock(data, bytes), platform::Ok);
+  ASSERT_EQ(buffer->Play(true), platform::Ok);
+  ASSERT_EQ(device->SetOutputFormat(44100), platform::Ok);
   const size_t frames = 3 * 3001;
   // SDL writes silence while the device is still paused; the mix starts with the buffer's first frame.
   std::string out = WaitForCapture(frames * 4);

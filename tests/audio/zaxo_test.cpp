@@ -15,7 +15,7 @@ using Lines = std::vector<std::string>;
 
 uint32_t Status(platform::SoundBuffer* buffer) {
   uint32_t status = 0;
-  EXPECT_EQ(buffer->GetStatus(&status), win32::S_OK);
+  EXPECT_EQ(buffer->GetStatus(&status), platform::Ok);
   return status;
 }
 
@@ -113,13 +113,13 @@ TEST_F(ZaxoInit, ErrorCodesAreReportedWithTheirTextsOrTheUnknownForm) {
       {"CreateSoundBuffer", 0x88780082,
        "ZAXO DirectSound error: 'CreateSoundBuffer: Unknown DirectSound error: 0x88780082'\n"},
       {"Lock", 0x1, "ZAXO DirectSound error: 'Lock: Unknown DirectSound error: 0x1'\n"},
-      {"DirectSoundCreate", win32::DSERR_NODRIVER,
+      {"DirectSoundCreate", platform::SoundError::NoDriver,
        "ZAXO DirectSound error: 'DirectSoundCreate: No audio device found'\n"},
-      {"DirectSoundCreate", win32::DSERR_ALLOCATED,
+      {"DirectSoundCreate", platform::SoundError::Allocated,
        "ZAXO DirectSound error: 'DirectSoundCreate: Audio device in use'\n"},
-      {"SetFormat", win32::DSERR_NOINTERFACE,
+      {"SetFormat", platform::SoundError::NoInterface,
        "ZAXO DirectSound error: 'SetFormat: Unsupported interface\n-- Is DirectX 5.0 or later installed?'\n"},
-      {"SetFormat", win32::DSERR_BADFORMAT, "ZAXO DirectSound error: 'SetFormat: Unsupported audio format'\n"},
+      {"SetFormat", platform::SoundError::BadFormat, "ZAXO DirectSound error: 'SetFormat: Unsupported audio format'\n"},
   };
   for (const auto& c : cases) {
     ReportDirectSoundError(c.step, c.code);

@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "kebzo/keys.h"
+#include "platform/codes.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/win32_codes.h"
 
 namespace kbz::platform {
 namespace {
-
-using namespace win32;
 
 TEST(SdlKeys, PhysicalKeysGiveUsLayoutVirtualKeyCodes) {
   const struct {
@@ -147,10 +145,10 @@ class SdlEvents : public ::testing::Test {
     for (const SDL_Event& e : events) EXPECT_TRUE(TranslateInputEvent(e, *window_));
     std::vector<std::string> out;
     Message m;
-    while (window_->PeekMessage() && window_->GetMessage(&m)) {
-      if (m.id == WM_SIZE || m.id == WM_MOVE || m.id == WM_ACTIVATE) continue;  // from the window itself
+    while (window_->HasMessage() && window_->TakeMessage(&m)) {
+      if (m.id == Msg::Size || m.id == Msg::Move || m.id == Msg::Activate) continue;  // from the window itself
       std::string s = std::to_string(m.id) + " " + std::to_string(m.wParam);
-      if (m.id >= WM_MOUSEMOVE && m.id <= WM_MBUTTONUP)
+      if (m.id >= Msg::MouseMove && m.id <= Msg::MiddleButtonUp)
         s += " " + std::to_string(LowWord(static_cast<uintptr_t>(m.lParam))) + "," +
              std::to_string(HighWord(static_cast<uintptr_t>(m.lParam)));
       out.push_back(s);
@@ -192,26 +190,27 @@ class SdlEvents : public ::testing::Test {
   bool started_ = false;
 };
 
-std::string Msg(uint32_t id, uintptr_t wParam) { return std::to_string(id) + " " + std::to_string(wParam); }
+std::string Sent(uint32_t id, uintptr_t wParam) { return std::to_string(id) + " " + std::to_string(wParam); }
 
 TEST_F(SdlEvents, KeysRepeatsAndTheirCharacters) {
   EXPECT_EQ(Translate({Key(SDL_KEYDOWN, SDL_SCANCODE_A), Text("a"), Key(SDL_KEYDOWN, SDL_SCANCODE_A, 1), Text("a"),
                        Key(SDL_KEYUP, SDL_SCANCODE_A)}),
-            (std::vector<std::string>{Msg(WM_KEYDOWN, 'A'), Msg(WM_CHAR, 'a'), Msg(WM_KEYDOWN, 'A'), Msg(WM_CHAR, 'a'),
-                                      Msg(WM_KEYUP, 'A')}));
+            (std::vector<std::string>{Sent(Msg::KeyDown, 'A'), Sent(Msg::Char, 'a'), Sent(Msg::KeyDown, 'A'),
+                                      Sent(Msg::Char, 'a'), Sent(Msg::KeyUp, 'A')}));
   // Enter, Backspace, Tab and Escape bring their own character, on every repeat too.
-  EXPECT_EQ(Translate({Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN), Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 1),
-                       Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), Key(SDL_KEYDOWN, SDL_SCANCODE_TAB),
-                       Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER),
-                       Key(SDL_KEYUP, SDL_SCANCODE_RETURN)}),
-            (std::vector<std::string>{Msg(WM_KEYDOWN, 13), Msg(WM_CHAR, 13), Msg(WM_KEYDOWN, 13), Msg(WM_CHAR, 13),
-                                      Msg(WM_KEYDOWN, 8), Msg(WM_CHAR, 8), Msg(WM_KEYDOWN, 9), Msg(WM_CHAR, 9),
-                                      Msg(WM_KEYDOWN, 27), Msg(WM_CHAR, 27), Msg(WM_KEYDOWN, 13), Msg(WM_CHAR, 13),
-                                      Msg(WM_KEYUP, 13)}));
+  EXPECT_EQ(
+      Translate({Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN), Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 1),
+                 Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), Key(SDL_KEYDOWN, SDL_SCANCODE_TAB),
+                 Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER),
+                 Key(SDL_KEYUP, SDL_SCANCODE_RETURN)}),
+      (std::vector<std::string>{Sent(Msg::KeyDown, 13), Sent(Msg::Char, 13), Sent(Msg::KeyDown, 13),
+                                Sent(Msg::Char, 13), Sent(Msg::KeyDown, 8), Sent(Msg::Char, 8), Sent(Msg::KeyDown, 9),
+                                Sent(Msg::Char, 9), Sent(Msg::KeyDown, 27), Sent(Msg::Char, 27), Sent(Msg::KeyDown, 13),
+                                Sent(Msg::Char, 13), Sent(Msg::KeyUp, 13)}));
   // The console key; keys without a code send nothing.
   EXPECT_EQ(Translate({Key(SDL_KEYDOWN, SDL_SCANCODE_GRAVE), Text("\xC2\xA7"), Key(SDL_KEYDOWN, SDL_SCANCODE_MUTE),
                        Text("\xE2\x82\xAC")}),
-            (std::vector<std::string>{Msg(WM_KEYDOWN, 220), Msg(WM_CHAR, 167)}));
+            (std::vector<std::string>{Sent(Msg::KeyDown, 220), Sent(Msg::Char, 167)}));
 }
 
 TEST_F(SdlEvents, MouseInClientPixels) {

@@ -18,8 +18,8 @@
 #include "host/window_proc.h"
 #include "kebzo/kebzo.h"
 #include "platform/backend.h"
+#include "platform/codes.h"
 #include "platform/headless/headless_window.h"
-#include "platform/win32_codes.h"
 #include "render/draw_state.h"
 #include "render/render.h"
 #include "resources/resource_cache.h"
@@ -27,7 +27,10 @@
 namespace kbz {
 namespace {
 
-using namespace win32;
+namespace Activation = platform::Activation;
+namespace Msg = platform::Msg;
+namespace SizeKind = platform::SizeKind;
+namespace SysCommand = platform::SysCommand;
 
 struct Seen {
   int32_t kind;
@@ -82,13 +85,13 @@ class InProcess : public ::testing::Test {
   intptr_t Send(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) {
     return WindowProc(nullptr, message, wParam, lParam);
   }
-  void Key(uintptr_t vk) { Send(WM_KEYDOWN, vk); }
+  void Key(uintptr_t vk) { Send(Msg::KeyDown, vk); }
   void Type(const std::string& text) {
-    for (unsigned char c : text) Send(WM_CHAR, c);
+    for (unsigned char c : text) Send(Msg::Char, c);
   }
   void Enter() {
     Key(VK_RETURN);
-    Send(WM_CHAR, 13);
+    Send(Msg::Char, 13);
   }
   platform::HeadlessWindow& Window() { return static_cast<platform::HeadlessWindow&>(backend_->window()); }
 
@@ -113,8 +116,8 @@ TEST_F(InProcess, IndicesOutsideTheArraysAreIgnored) {
   EXPECT_EQ(host_->input.inputValue[0], 1.5f);
   EXPECT_EQ(host_->input.inputValue[kInputSlots - 1], 1.5f);
   // A key message with a code beyond the array changes nothing either.
-  Send(WM_KEYDOWN, 5000);
-  Send(WM_KEYUP, static_cast<uintptr_t>(-1));
+  Send(Msg::KeyDown, 5000);
+  Send(Msg::KeyUp, static_cast<uintptr_t>(-1));
   for (int32_t i = 0; i < kInputSlots; ++i) ASSERT_EQ(host_->input.keyState[i], 0x5A5A) << i;
 }
 
@@ -149,19 +152,19 @@ TEST_F(InProcess, MessageResults) {
     bool windowed;
     intptr_t result;
   } cases[] = {
-      {WM_ERASEBKGND, 0, true, 1},
-      {WM_SETCURSOR, 0, true, 1},
-      {WM_CHAR, 'x', true, 1},
-      {WM_MOVE, 0, true, 0},
+      {Msg::EraseBackground, 0, true, 1},
+      {Msg::SetCursor, 0, true, 1},
+      {Msg::Char, 'x', true, 1},
+      {Msg::Move, 0, true, 0},
       // Full screen: move, size, maximise and monitor power are swallowed, exactly those values.
-      {WM_SYSCOMMAND, SC_SIZE, false, 1},
-      {WM_SYSCOMMAND, SC_MOVE, false, 1},
-      {WM_SYSCOMMAND, SC_MAXIMIZE, false, 1},
-      {WM_SYSCOMMAND, SC_MONITORPOWER, false, 1},
-      {WM_SYSCOMMAND, SC_MOVE + 2, false, 0},
-      {WM_SYSCOMMAND, SC_MINIMIZE, false, 0},
-      {WM_SYSCOMMAND, SC_SIZE, true, 0},
-      {WM_SYSCOMMAND, SC_MONITORPOWER, true, 0},
+      {Msg::SysCommand, SysCommand::Size, false, 1},
+      {Msg::SysCommand, SysCommand::Move, false, 1},
+      {Msg::SysCommand, SysCommand::Maximize, false, 1},
+      {Msg::SysCommand, SysCommand::MonitorPower, false, 1},
+      {Msg::SysCommand, SysCommand::Move + 2, false, 0},
+      {Msg::SysCommand, SysCommand::Minimize, false, 0},
+      {Msg::SysCommand, SysCommand::Size, true, 0},
+      {Msg::SysCommand, SysCommand::MonitorPower, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.message << " " << c.wParam << " windowed " << c.windowed);
@@ -171,10 +174,10 @@ TEST_F(InProcess, MessageResults) {
 }
 
 TEST_F(InProcess, DestroyPostsTheQuitMessage) {
-  EXPECT_EQ(Send(WM_DESTROY, 0), 0);
+  EXPECT_EQ(Send(Msg::Destroy, 0), 0);
   platform::Message m;
-  ASSERT_TRUE(Window().PeekMessage());
-  EXPECT_FALSE(Window().GetMessage(&m));
+  ASSERT_TRUE(Window().HasMessage());
+  EXPECT_FALSE(Window().TakeMessage(&m));
   EXPECT_EQ(m.wParam, 0u);
 }
 
@@ -182,20 +185,20 @@ TEST_F(InProcess, SizeAndActivationSetTheMainLoopFlags) {
   const struct {
     uintptr_t wParam;
     bool visible;
-  } sizes[] = {{SIZE_RESTORED, true}, {SIZE_MINIMIZED, false}, {SIZE_MAXIMIZED, true},
-               {SIZE_MAXHIDE, false}, {SIZE_MAXSHOW, true},    {9, true}};
+  } sizes[] = {{SizeKind::Restored, true}, {SizeKind::Minimized, false}, {SizeKind::Maximized, true},
+               {SizeKind::MaxHide, false}, {SizeKind::MaxShow, true},    {9, true}};
   for (const auto& c : sizes) {
-    Send(WM_SIZE, c.wParam);
+    Send(Msg::Size, c.wParam);
     EXPECT_EQ(host_->appVisible, c.visible) << c.wParam;
   }
   const struct {
     uintptr_t wParam;
     bool active;
-  } activations[] = {{WA_ACTIVE, true},
-                     {WA_INACTIVE, false},
-                     {WA_CLICKACTIVE, true},
-                     {WA_ACTIVE | (1u << 16), false},  // activated while minimised
-                     {WA_INACTIVE | (1u << 16), false}};
+  } activations[] = {{Activation::Active, true},
+                     {Activation::Inactive, false},
+                     {Activation::ClickActive, true},
+                     {Activation::Active | (1u << 16), false},  // activated while minimised
+                     {Activation::Inactive | (1u << 16), false}};
   // Without an audio interface only the flag changes; with one, ZAXO_SetActive follows the flag when the
   // settings ask for it.
   for (int round = 0; round < 3; ++round) {
@@ -204,7 +207,7 @@ TEST_F(InProcess, SizeAndActivationSetTheMainLoopFlags) {
     g_setActive.clear();
     std::vector<bool> flags;
     for (const auto& c : activations) {
-      Send(WM_ACTIVATE, c.wParam);
+      Send(Msg::Activate, c.wParam);
       EXPECT_EQ(host_->appActive, c.active) << c.wParam;
       flags.push_back(c.active);
     }
@@ -320,13 +323,13 @@ TEST_F(InProcess, HistoryRingWrapsAfter128Lines) {
 TEST_F(InProcess, InputLineEditing) {
   Key(VK_OEM_5);
   Key(VK_BACK);  // on an empty line
-  Send(WM_CHAR, 8);
+  Send(Msg::Char, 8);
   EXPECT_STREQ(ConsoleInputLine(), "");
   Type("xy");
   Key(VK_BACK);
   EXPECT_STREQ(ConsoleInputLine(), "x");
-  for (uintptr_t ignored : {8u, 13u, 167u}) Send(WM_CHAR, ignored);
-  Send(WM_CHAR, 0x141);  // the low byte of a wider code
+  for (uintptr_t ignored : {8u, 13u, 167u}) Send(Msg::Char, ignored);
+  Send(Msg::Char, 0x141);  // the low byte of a wider code
   EXPECT_STREQ(ConsoleInputLine(), "xA");
   Type(std::string(600, 'z'));
   EXPECT_EQ(std::strlen(ConsoleInputLine()), 511u);

@@ -16,8 +16,6 @@ namespace kbz::platform {
 namespace test = kbz::test;
 namespace {
 
-using namespace win32;
-
 class HeadlessDisplayTest : public ::testing::Test {
  protected:
   // Opens the device on a window of the given size; full screen sets the mode.
@@ -28,24 +26,24 @@ class HeadlessDisplayTest : public ::testing::Test {
     desc.height = height;
     desc.windowed = windowed;
     handle_ = window_.CreateMainWindow(desc);
-    ASSERT_EQ(display_->CheckAvailable(), S_OK);
-    ASSERT_EQ(display_->Open(), S_OK);
-    ASSERT_EQ(display_->SetCooperativeLevel(handle_, !windowed), S_OK);
+    ASSERT_EQ(display_->CheckAvailable(), Ok);
+    ASSERT_EQ(display_->Open(), Ok);
+    ASSERT_EQ(display_->SetCooperativeLevel(handle_, !windowed), Ok);
     if (!windowed) {
-      ASSERT_EQ(display_->SetDisplayMode(width, height, depth), S_OK);
+      ASSERT_EQ(display_->SetDisplayMode(width, height, depth), Ok);
     }
-    ASSERT_EQ(display_->CreatePrimarySurface(&front_), S_OK);
-    ASSERT_EQ(display_->CreateBackSurface(width, height, &back_), S_OK);
+    ASSERT_EQ(display_->CreatePrimarySurface(&front_), Ok);
+    ASSERT_EQ(display_->CreateBackSurface(width, height, &back_), Ok);
   }
 
   // Writes one row-major picture of width x height pixels of the back surface's depth.
   void Fill(const std::vector<uint8_t>& packed) {
     SurfaceLock lock;
-    ASSERT_EQ(back_->Lock(&lock), S_OK);
+    ASSERT_EQ(back_->Lock(&lock), Ok);
     const int32_t row = back_->width() * back_->depth() / 8;
     for (int32_t y = 0; y < back_->height(); ++y)
       std::memcpy(lock.bits + y * lock.pitch, packed.data() + y * row, static_cast<size_t>(row));
-    ASSERT_EQ(back_->Unlock(), S_OK);
+    ASSERT_EQ(back_->Unlock(), Ok);
   }
 
   BackendOptions options_;
@@ -69,11 +67,11 @@ TEST_F(HeadlessDisplayTest, BackSurfacesHaveTheDisplayDepthAndAPaddedPitch) {
     ASSERT_NO_FATAL_FAILURE(Open(17, 3, c.windowed, c.mode));
     EXPECT_EQ(back_->depth(), c.want);
     SurfaceLock lock;
-    ASSERT_EQ(back_->Lock(&lock), S_OK);
+    ASSERT_EQ(back_->Lock(&lock), Ok);
     EXPECT_GT(lock.pitch, 17 * c.want / 8);
-    EXPECT_EQ(back_->Lock(&lock), DDERR_SURFACEBUSY);
-    ASSERT_EQ(back_->Unlock(), S_OK);
-    EXPECT_EQ(back_->Unlock(), DDERR_NOTLOCKED);
+    EXPECT_EQ(back_->Lock(&lock), DisplayError::SurfaceBusy);
+    ASSERT_EQ(back_->Unlock(), Ok);
+    EXPECT_EQ(back_->Unlock(), DisplayError::NotLocked);
     back_.reset();
     front_.reset();
     display_->RestoreDisplayMode();
@@ -89,13 +87,13 @@ TEST_F(HeadlessDisplayTest, ModesComeFromTheOptionsAndOnlyThoseCanBeSet) {
   desc.height = 480;
   desc.windowed = false;
   handle_ = window_.CreateMainWindow(desc);
-  ASSERT_EQ(display_->Open(), S_OK);
+  ASSERT_EQ(display_->Open(), Ok);
   std::vector<DisplayModeInfo> seen;
   ASSERT_EQ(display_->EnumModes([&](const DisplayModeInfo& m) {
     seen.push_back(m);
     return true;
   }),
-            S_OK);
+            Ok);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].width, 640);
   EXPECT_EQ(seen[1].depth, 24);
@@ -103,11 +101,11 @@ TEST_F(HeadlessDisplayTest, ModesComeFromTheOptionsAndOnlyThoseCanBeSet) {
   display_->EnumModes([&](const DisplayModeInfo&) { return ++visits < 1; });
   EXPECT_EQ(visits, 1) << "enumeration stops when told";
 
-  EXPECT_EQ(display_->SetCooperativeLevel(handle_, false), S_OK);
-  EXPECT_EQ(display_->SetDisplayMode(640, 480, 24), DDERR_NOEXCLUSIVEMODE);
-  ASSERT_EQ(display_->SetCooperativeLevel(handle_, true), S_OK);
-  EXPECT_EQ(display_->SetDisplayMode(640, 480, 32), DDERR_INVALIDMODE);
-  EXPECT_EQ(display_->SetDisplayMode(640, 480, 24), S_OK);
+  EXPECT_EQ(display_->SetCooperativeLevel(handle_, false), Ok);
+  EXPECT_EQ(display_->SetDisplayMode(640, 480, 24), DisplayError::NoExclusiveMode);
+  ASSERT_EQ(display_->SetCooperativeLevel(handle_, true), Ok);
+  EXPECT_EQ(display_->SetDisplayMode(640, 480, 32), DisplayError::InvalidMode);
+  EXPECT_EQ(display_->SetDisplayMode(640, 480, 24), Ok);
   EXPECT_EQ(window_.ScreenWidth(), 640);
   EXPECT_EQ(window_.ScreenHeight(), 480);
   display_->RestoreDisplayMode();
@@ -130,26 +128,26 @@ TEST_F(HeadlessDisplayTest, SurfaceFaultsStrikeAtTheirPass) {
     const Result first = back_->Lock(&lock);
     if (pass == 2 || pass == 4 || pass == 5) {
       // Pass 2: lost, restored. Pass 4: restore refused, so the surface is still lost in pass 5.
-      EXPECT_EQ(first, DDERR_SURFACELOST) << "pass " << pass;
+      EXPECT_EQ(first, DisplayError::SurfaceLost) << "pass " << pass;
       const Result restored = back_->Restore();
       EXPECT_EQ(Failed(restored), pass == 4) << "pass " << pass;
       if (pass == 4) {
-        EXPECT_EQ(back_->Lock(&lock), DDERR_SURFACELOST);
+        EXPECT_EQ(back_->Lock(&lock), DisplayError::SurfaceLost);
         continue;
       }
-      ASSERT_EQ(back_->Lock(&lock), S_OK) << "pass " << pass;
+      ASSERT_EQ(back_->Lock(&lock), Ok) << "pass " << pass;
     } else {
-      ASSERT_EQ(first, S_OK) << "pass " << pass;
+      ASSERT_EQ(first, Ok) << "pass " << pass;
     }
     back_->Unlock();
     const Result copied = display_->Blt(*front_, dest, *back_);
     if (pass == 6) {
-      EXPECT_EQ(copied, DDERR_SURFACELOST);
-      EXPECT_EQ(display_->Blt(*front_, dest, *back_), DDERR_SURFACELOST) << "stays lost until restored";
-      EXPECT_EQ(front_->Restore(), S_OK);
-      EXPECT_EQ(display_->Blt(*front_, dest, *back_), S_OK);
+      EXPECT_EQ(copied, DisplayError::SurfaceLost);
+      EXPECT_EQ(display_->Blt(*front_, dest, *back_), DisplayError::SurfaceLost) << "stays lost until restored";
+      EXPECT_EQ(front_->Restore(), Ok);
+      EXPECT_EQ(display_->Blt(*front_, dest, *back_), Ok);
     } else {
-      EXPECT_EQ(copied, S_OK) << "pass " << pass;
+      EXPECT_EQ(copied, Ok) << "pass " << pass;
     }
   }
 }
@@ -167,7 +165,7 @@ TEST_F(HeadlessDisplayTest, ScreenshotShowsTheCopiedPictureStretchedToTheDestina
   std::memcpy(packed.data(), values, 12);
   ASSERT_NO_FATAL_FAILURE(Fill(packed));
   const ScreenRect dest{100, 100, 106, 104};  // twice the size
-  ASSERT_EQ(display_->Blt(*front_, dest, *back_), S_OK);
+  ASSERT_EQ(display_->Blt(*front_, dest, *back_), Ok);
   display_->Finish();
   test::RgbImage shot;
   ASSERT_TRUE(test::LoadImageFile(dir.File("shot.png"), &shot));

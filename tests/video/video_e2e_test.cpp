@@ -128,7 +128,7 @@ TEST(VideoEndToEnd, FullScreenModeSearch) {
       {"64x48x16", {"=> degrading to 24-bits.", "=> degrading to 16-bits.", "Selected mode 64x48x16@60"}, {}, true},
       {"800x600x32,64x48x8",
        {"=> degrading to 24-bits.", "=> degrading to 16-bits.",
-        "<= [FAIL] SetDisplayMode 64x48x16x failed (0x8876005a)."},
+        "<= [FAIL] SetDisplayMode 64x48x16x failed (0x88760078)."},
        {"=> degrading to 8-bits.", "=> Prog init"},
        false},
   };

@@ -34,8 +34,8 @@ namespace {
 
 constexpr int kExitStartupFailed = 1;
 
-platform::Clock& Clock() { return platform::Current().clock(); }
-platform::Window& Win() { return platform::Current().window(); }
+platform::Clock& Clock() { return CurrentHost().backend->clock(); }
+platform::Window& Win() { return CurrentHost().backend->window(); }
 
 // Replaces a name that has no terminating zero within its 256 bytes.
 void FixModuleName(ModuleRecord* record) {
@@ -53,9 +53,13 @@ const char* ModuleWindowTitle() {
 // The quit message of the window ReInitVideo destroys does not end the program.
 void SwallowNextQuit() { CurrentHost().videoReinit = true; }
 
-// Hands video and the resource loaders what they use of the host and of each other.
+}  // namespace
+
 void LinkSubsystems(HostContext& host) {
+  platform::Backend& backend = *host.backend;
   VideoHost video;
+  video.window = &backend.window();
+  video.display = backend.display();
   video.settings = Settings;
   video.windowTitle = ModuleWindowTitle;
   video.windowProc = WindowProc;
@@ -68,7 +72,20 @@ void LinkSubsystems(HostContext& host) {
   g_prepareHook = PrepareBitmap;
   g_soundLoadHook = LoadSoundSample;
   SetSoundMixer(nullptr);
+  SetCursorSource(backend.cursors());
+  ZAXO_UsePlatform(&backend.clock(), backend.soundDevice());
 }
+
+void UnlinkSubsystems() {
+  SetVideoHost(VideoHost{});
+  g_prepareHook = nullptr;
+  g_soundLoadHook = nullptr;
+  SetSoundMixer(nullptr);
+  SetCursorSource(nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr);
+}
+
+namespace {
 
 // One main-loop pass's message pump. False when the program must end at once (quit message without a
 // video re-init); *exitCode is then the quit message's code.
@@ -94,7 +111,7 @@ bool PumpMessages(int* exitCode) {
 // Runs passes until the module asks to quit (true) or the window goes away (false, with the exit code).
 bool MainLoop(uint32_t last, int* exitCode) {
   HostContext& host = CurrentHost();
-  platform::Backend& backend = platform::Current();
+  platform::Backend& backend = *host.backend;
   for (;;) {
     backend.BeginPass();
     RecordBeginPass();
@@ -275,8 +292,9 @@ int Run(HostContext& host, const HostOptions& options) {
 
 }  // namespace
 
-int RunHost(const HostOptions& options, bool* abandoned) {
+int RunHost(platform::Backend& backend, const HostOptions& options, bool* abandoned) {
   auto context = std::make_unique<HostContext>();
+  context->backend = &backend;
   SetCurrentHost(context.get());
   const int status = Run(*context, options);
   *abandoned = context->services != nullptr && context->module != nullptr;
@@ -286,6 +304,7 @@ int RunHost(const HostOptions& options, bool* abandoned) {
     static_cast<void>(context.release());
     return status;
   }
+  UnlinkSubsystems();
   SetCurrentHost(nullptr);
   return status;
 }

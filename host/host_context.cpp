@@ -8,7 +8,6 @@ HostContext* g_current = nullptr;
 }  // namespace
 
 HostContext& CurrentHost() { return *g_current; }
-bool HasCurrentHost() { return g_current != nullptr; }
 void SetCurrentHost(HostContext* context) { g_current = context; }
 
 ModuleSettings& Settings() {

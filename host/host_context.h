@@ -13,6 +13,7 @@
 #include "host/module_reload.h"
 #include "kebzo/audio.h"
 #include "kebzo/module.h"
+#include "platform/backend.h"
 #include "platform/library.h"
 
 namespace kbz {
@@ -20,6 +21,7 @@ namespace kbz {
 inline constexpr int kBuildNumber = 53;
 
 struct HostContext {
+  platform::Backend* backend = nullptr;             // the platform the run uses; set by RunHost before anything else
   ServicesTable servicesTable = {};                 // the storage of the table handed to the module
   ServicesTable* services = nullptr;                // the table once built; settings live in it
   ModuleRecord* module = nullptr;                   // owned by the module
@@ -50,7 +52,6 @@ struct HostContext {
 // The context of the run in progress. Only valid while one is current (RunHost, or a test that made its
 // own context current).
 HostContext& CurrentHost();
-bool HasCurrentHost();
 // Makes the context current; nullptr detaches it.
 void SetCurrentHost(HostContext* context);
 

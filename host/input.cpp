@@ -43,11 +43,12 @@ void SetValue(int32_t index, float value) {
   float* inputValue = Input().inputValue;
   inputValue[index] = value;
   if (index == INPUT_MOUSE_X || index == INPUT_MOUSE_Y) {
-    if (!platform::HasCurrent()) return;
+    platform::Backend* backend = CurrentHost().backend;
+    if (backend == nullptr) return;
     const platform::ScreenRect& r = PresentRect();
     const int32_t x = TruncateToInt32(static_cast<float>(r.left) + inputValue[INPUT_MOUSE_X]);
     const int32_t y = TruncateToInt32(static_cast<float>(r.top) + inputValue[INPUT_MOUSE_Y]);
-    platform::Current().window().SetCursorPos(x, y);
+    backend->window().SetCursorPos(x, y);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "host/crash_report.h"
 #include "host/host_context.h"
 #include "platform/backend.h"
+#include "platform/fault_handler.h"
 
 #ifndef KEBZO_VERSION
 #define KEBZO_VERSION "0.0.0"
@@ -34,9 +35,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kebzo: %s\n", error.c_str());
     return 1;
   }
-  kbz::platform::SetCurrent(backend.get());
+  kbz::platform::SetFaultBackend(backend.get());
   bool abandoned = false;
-  const int status = kbz::RunHost(options, &abandoned);
+  const int status = kbz::RunHost(*backend, options, &abandoned);
   backend->Finish();
   std::fflush(stdout);
   if (abandoned) {
@@ -44,6 +45,6 @@ int main(int argc, char** argv) {
     // without tearing down what is still running.
     std::_Exit(status);
   }
-  kbz::platform::SetCurrent(nullptr);
+  kbz::platform::SetFaultBackend(nullptr);
   return status;
 }

@@ -26,7 +26,7 @@ using platform::LowWord;
 
 namespace {
 
-platform::Window& Win() { return platform::Current().window(); }
+platform::Window& Win() { return CurrentHost().backend->window(); }
 
 bool ConsoleTakingKeys() { return CurrentHost().config.consoleEnabled != 0 && ConsoleIsOpen(); }
 

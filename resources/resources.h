@@ -7,6 +7,7 @@
 #include "kebzo/bitmap.h"
 #include "kebzo/font.h"
 #include "kebzo/sound.h"
+#include "platform/cursors.h"
 
 namespace kbz {
 
@@ -35,7 +36,9 @@ SoundEntry* CacheSound(const char* path);
 void SetSoundMixer(AudioInterface* mixer);
 bool LoadSoundSample(SoundEntry* entry);
 
-// Cursors.
+// Cursors: the platform's cursors the service sets, handed over at start-up (null: the service does nothing
+// and gives null), and the service.
+void SetCursorSource(platform::Cursors* cursors);
 void* SetCursorShape(const char* name);
 
 }  // namespace kbz

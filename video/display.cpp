@@ -7,7 +7,6 @@
 
 #include "host/log.h"
 #include "kebzo/keys.h"
-#include "platform/backend.h"
 #include "platform/window.h"
 #include "render/render.h"
 #include "video/video.h"
@@ -29,11 +28,11 @@ ModuleSettings& VideoSettings() {
 
 namespace {
 
-platform::Window& Win() { return platform::Current().window(); }
+platform::Window& Win() { return *g_video.host.window; }
 
 // Whether a display device can be used at all. Nothing of the attempt is kept.
 bool CheckDirectX5() {
-  platform::Display* display = platform::Current().display();
+  platform::Display* display = g_video.host.display;
   if (display == nullptr) return false;
   return !Failed(display->CheckAvailable());
 }
@@ -42,7 +41,7 @@ void FreeDirectDraw() { g_video.display = nullptr; }
 
 bool LoadDirectDraw() {
   FreeDirectDraw();
-  g_video.display = platform::Current().display();
+  g_video.display = g_video.host.display;
   if (g_video.display == nullptr) {
     FreeDirectDraw();
     LogPrintf("<= [FAIL] DX5 library init failed.\n");
@@ -181,7 +180,7 @@ bool InitVideo() {
   SetBlendMode(BLEND_ONE, BLEND_ZERO);
   if (!CheckDirectX5()) {
     LogPrintf("<= [FATAL] DirectX5+ not detected\n");
-    platform::Display* display = platform::Current().display();
+    platform::Display* display = g_video.host.display;
     const std::string reason = display != nullptr ? display->UnavailableReason() : std::string();
     if (!reason.empty()) LogPrintf("   %s\n", reason.c_str());
     return false;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "host/log.h"
-#include "platform/backend.h"
 #include "platform/display.h"
 #include "render/render.h"
 #include "video/pixel_convert.h"
@@ -60,7 +59,7 @@ void CreateFrameBuffer() {
 }
 
 void UpdatePresentRect() {
-  platform::Window& window = platform::Current().window();
+  platform::Window& window = *g_video.host.window;
   if (VideoSettings().windowed != 0) {
     if (g_video.window != nullptr) g_video.presentRect = window.ClientRectOnScreen(g_video.window);
   } else {

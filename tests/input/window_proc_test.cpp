@@ -12,6 +12,7 @@
 
 #include "host/config.h"
 #include "host/console.h"
+#include "host/core.h"
 #include "host/host_context.h"
 #include "host/input.h"
 #include "host/log.h"
@@ -57,7 +58,6 @@ class InProcess : public ::testing::Test {
     std::string error;
     backend_ = platform::CreateBackend(options, &error);
     ASSERT_NE(backend_, nullptr) << error;
-    platform::SetCurrent(backend_.get());
     std::memset(&services_, 0, sizeof services_);
     std::memset(&module_, 0, sizeof module_);
     std::memset(&audio_, 0, sizeof audio_);
@@ -67,7 +67,9 @@ class InProcess : public ::testing::Test {
     host_->services = &services_;
     host_->module = &module_;
     host_->config.consoleEnabled = 1;
+    host_->backend = backend_.get();
     SetCurrentHost(host_.get());
+    LinkSubsystems(*host_);
     g_events.clear();
     g_setActive.clear();
     LogAllocate();
@@ -77,9 +79,9 @@ class InProcess : public ::testing::Test {
   }
   void TearDown() override {
     LogFree();
+    UnlinkSubsystems();
     SetCurrentHost(nullptr);
     host_.reset();
-    platform::SetCurrent(nullptr);
   }
 
   intptr_t Send(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) {

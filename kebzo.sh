@@ -2,6 +2,7 @@
 # Builds, runs and tests the KEBZO engine host.
 #   ./kebzo.sh demo        build and run the demo game (headless when no display can be opened)
 #   ./kebzo.sh test        build and run every test
+#   ./kebzo.sh test-nosdl  build without the SDL2 backend (build-nosdl/) and run every test that needs no window
 #   ./kebzo.sh test-asan   the tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   ./kebzo.sh test-tsan   the audio tests under ThreadSanitizer
 #   ./kebzo.sh fuzz-ci     build the fuzz targets with clang, replay the committed inputs and run each target for
@@ -70,6 +71,16 @@ case "$cmd" in
     build build
     ctest --test-dir build --output-on-failure -j "$jobs" "$@"
     ;;
+  test-nosdl)
+    deps
+    configure build-nosdl -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON -DKEBZO_BACKEND_SDL=OFF -DKEBZO_BENCH=OFF
+    build build-nosdl
+    if ldd build-nosdl/bin/kebzo | grep -q 'libSDL2[-.]'; then
+      echo "kebzo links SDL2 in a build without the SDL2 backend" >&2
+      exit 1
+    fi
+    ctest --test-dir build-nosdl --output-on-failure -j "$jobs" "$@"
+    ;;
   test-asan)
     deps
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKEBZO_WERROR=ON -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=address,undefined
@@ -116,6 +127,6 @@ case "$cmd" in
     git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
     ;;
   *)
-    sed -n '2,14p' "$0"
+    sed -n '2,15p' "$0"
     ;;
 esac

@@ -9,7 +9,7 @@ set(KBZ_FUZZ_SEEDS_DIR "${CMAKE_BINARY_DIR}/fuzz-seeds")
 # code that writes them.
 pkg_check_modules(KBZ_VORBISENC REQUIRED IMPORTED_TARGET GLOBAL vorbisenc vorbis ogg)
 add_executable(kbz_make_seeds "${KBZ_FUZZ_DIR}/seeds/make_seeds.cpp")
-target_link_libraries(kbz_make_seeds PRIVATE PkgConfig::KBZ_VORBISENC PkgConfig::SDL2_IMAGE PkgConfig::SDL2)
+target_link_libraries(kbz_make_seeds PRIVATE PkgConfig::KBZ_VORBISENC PkgConfig::SDL2_IMAGE)
 set_target_properties(kbz_make_seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz-tools")
 add_custom_command(OUTPUT "${KBZ_FUZZ_SEEDS_DIR}/.stamp"
                    COMMAND ${CMAKE_COMMAND} -E rm -rf "${KBZ_FUZZ_SEEDS_DIR}"
@@ -29,7 +29,7 @@ set(KBZ_FUZZ_LIBS_font_binary kbz_resources kbz_host)
 set(KBZ_FUZZ_LIBS_font_text kbz_resources kbz_host)
 # The image decoder module is built into its target, so that coverage sees its code.
 file(GLOB KBZ_FUZZ_SOURCES_image CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/modules/image_tool/*.cpp")
-set(KBZ_FUZZ_LIBS_image kbz_includes PkgConfig::SDL2_IMAGE PkgConfig::SDL2)
+set(KBZ_FUZZ_LIBS_image kbz_includes PkgConfig::SDL2_IMAGE)
 if(EXISTS "${CMAKE_SOURCE_DIR}/audio/zaxo_load.cpp")
   list(APPEND KBZ_FUZZ_TARGETS wav ogg)
   set(KBZ_FUZZ_LIBS_wav kbz_audio kbz_host)

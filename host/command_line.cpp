@@ -1,8 +1,9 @@
-// Parsing the kebzo command line.
+// Parsing the kebzo command line. The host reads its own options; every other option belongs to one of the
+// built backends, which parses and documents it.
 #include "host/command_line.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace kbz {
 
@@ -20,30 +21,67 @@ bool ParseWhole(const std::string& text, long long lo, long long hi, long long* 
   return true;
 }
 
+// The backend that declares option, and whether it takes a value; null when none does.
+const platform::BackendEntry* BackendOwning(const std::string& option, bool* takesValue) {
+  for (const platform::BackendEntry* entry : platform::BackendTable()) {
+    for (const platform::BackendOption& o : entry->options) {
+      if (option == o.name) {
+        *takesValue = o.takesValue;
+        return entry;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// Chooses the backend called name, by --backend NAME or its short flag (given as flag).
+bool Choose(const std::string& name, const std::string& flag, HostOptions* options, std::string* error) {
+  if (platform::FindBackend(name) == nullptr) {
+    *error = "unknown backend '" + name + "' (available: " + platform::BackendNames() + ")";
+    return false;
+  }
+  std::string& chosen = options->backend.name;
+  if (!chosen.empty() && chosen != name) {
+    *error = flag + " and --backend " + chosen + " choose different backends";
+    return false;
+  }
+  chosen = name;
+  return true;
+}
+
 }  // namespace
 
-const char* UsageText() {
-  return "usage: kebzo [--module PATH] [--headless] [--frames N] [--step-ms MS] [--desktop-depth 32|24|16]\n"
-         "             [--modes WxHxD,...] [--fault NAME]... [--screenshot FILE.png] [--audio-out FILE.wav]\n"
-         "             [--input FILE] [--record FILE] [--watch] [--help] [--version]\n"
-         "\n"
-         "  --module PATH        the game module to load instead of ./prog.dll\n"
-         "  --headless           run without a display or sound card, on a virtual clock\n"
-         "  --frames N           end after N frames, as if the module had asked to quit in frame N\n"
-         "  --step-ms MS         headless: milliseconds the clock advances per main-loop pass (default 16)\n"
-         "  --desktop-depth D    headless: the desktop depth windowed mode adopts (default 32)\n"
-         "  --modes LIST         headless: the full-screen modes offered, e.g. 640x480x24,800x600x16\n"
-         "  --fault NAME         headless: no-display, no-sound, lost-back@N, lost-back-hard@N, lost-front@N\n"
-         "  --screenshot FILE    at exit, write the last presented picture as a PNG\n"
-         "  --audio-out FILE     headless: write the mixed audio output as a WAV\n"
-         "  --input FILE         headless: replay an input script\n"
-         "  --record FILE        write the input received and each pass's time as an input script\n"
-         "  --watch              reload the game module when its file changes (and on the console's reload)\n";
+std::string UsageText() {
+  std::string text =
+      "usage: kebzo [--module PATH] [--backend NAME] [--headless] [--frames N] [--screenshot FILE.png]\n"
+      "             [--record FILE] [--watch] [--help] [--version] [backend options]\n"
+      "\n"
+      "  --module PATH        the game module to load instead of ./prog.dll\n"
+      "  --backend NAME       the platform backend: ";
+  text += platform::BackendNames();
+  const platform::BackendEntry* first = platform::ChooseBackend(platform::BackendOptions{});
+  if (first != nullptr) text += std::string(" (default: ") + first->name + ")";
+  text +=
+      "\n"
+      "  --headless           the same as --backend headless: no display or sound card, a virtual clock\n"
+      "  --frames N           end after N frames, as if the module had asked to quit in frame N\n"
+      "  --screenshot FILE    at exit, write the last presented picture as a PNG\n"
+      "  --record FILE        write the input received and each pass's time as an input script\n"
+      "  --watch              reload the game module when its file changes (and on the console's reload)\n";
+  for (const platform::BackendEntry* entry : platform::BackendTable()) {
+    text += std::string("\n") + entry->name + " backend";
+    if (entry->help == nullptr || entry->help[0] == '\0') {
+      text += ": no options of its own\n";
+    } else {
+      text += " (" + platform::BackendFlag(*entry) + "):\n" + entry->help;
+    }
+  }
+  return text;
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, HostOptions* options, std::string* error) {
-  platform::HeadlessOptions& headless = options->backend.headlessOptions;
-  std::string headlessOnly;  // the first headless-only option given
+  // The backend options given, in order, with the backend each belongs to.
+  std::vector<std::pair<std::string, const platform::BackendEntry*>> backendOptions;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string* out) {
@@ -56,12 +94,14 @@ bool ParseCommandLine(int argc, const char* const* argv, HostOptions* options, s
     };
     std::string v;
     long long n = 0;
+    bool takesValue = false;
     if (arg == "--help" || arg == "-h") {
       options->help = true;
     } else if (arg == "--version") {
       options->version = true;
-    } else if (arg == "--headless") {
-      options->backend.headless = true;
+    } else if (arg == "--backend") {
+      if (!value(&v)) return false;
+      if (!Choose(v, arg + " " + v, options, error)) return false;
     } else if (arg == "--module") {
       if (!value(&v)) return false;
       if (v.empty()) {
@@ -76,37 +116,8 @@ bool ParseCommandLine(int argc, const char* const* argv, HostOptions* options, s
         return false;
       }
       options->frames = n;
-    } else if (arg == "--step-ms") {
-      if (!value(&v)) return false;
-      if (!ParseWhole(v, 1, 3600000, &n)) {
-        *error = "--step-ms needs a whole number of milliseconds from 1 to 3600000, not '" + v + "'";
-        return false;
-      }
-      headless.stepMs = static_cast<uint32_t>(n);
-      headlessOnly = headlessOnly.empty() ? arg : headlessOnly;
-    } else if (arg == "--desktop-depth") {
-      if (!value(&v)) return false;
-      if (v != "32" && v != "24" && v != "16") {
-        *error = "--desktop-depth must be 32, 24 or 16, not '" + v + "'";
-        return false;
-      }
-      headless.desktopDepth = std::atoi(v.c_str());
-      headlessOnly = headlessOnly.empty() ? arg : headlessOnly;
-    } else if (arg == "--modes") {
-      if (!value(&v)) return false;
-      if (!platform::ParseModeList(v, &headless.modes, error)) return false;
-      headlessOnly = headlessOnly.empty() ? arg : headlessOnly;
-    } else if (arg == "--fault") {
-      if (!value(&v)) return false;
-      platform::Fault fault;
-      if (!platform::ParseFault(v, &fault, error)) return false;
-      headless.faults.push_back(fault);
-      headlessOnly = headlessOnly.empty() ? arg : headlessOnly;
     } else if (arg == "--screenshot") {
       if (!value(&options->backend.screenshotPath)) return false;
-    } else if (arg == "--audio-out") {
-      if (!value(&headless.audioOutPath)) return false;
-      headlessOnly = headlessOnly.empty() ? arg : headlessOnly;
     } else if (arg == "--record") {
       if (!value(&options->recordPath)) return false;
       if (options->recordPath.empty()) {
@@ -115,21 +126,31 @@ bool ParseCommandLine(int argc, const char* const* argv, HostOptions* options, s
       }
     } else if (arg == "--watch") {
       options->watch = true;
-    } else if (arg == "--input") {
-      if (!value(&options->inputPath)) return false;
-      headlessOnly = headlessOnly.empty() ? arg : headlessOnly;
+    } else if (const platform::BackendEntry* owner = BackendOwning(arg, &takesValue)) {
+      if (takesValue && !value(&v)) return false;
+      if (!owner->parseOption(arg, v, &options->backend, error)) return false;
+      backendOptions.emplace_back(arg, owner);
     } else {
-      *error = "unknown option '" + arg + "'";
+      const platform::BackendEntry* flagged = nullptr;
+      for (const platform::BackendEntry* entry : platform::BackendTable())
+        if (entry->shortFlag != nullptr && arg == entry->shortFlag) flagged = entry;
+      if (flagged == nullptr) {
+        *error = "unknown option '" + arg + "'";
+        return false;
+      }
+      if (!Choose(flagged->name, arg, options, error)) return false;
+    }
+  }
+  if (options->help || options->version) return true;
+  const platform::BackendEntry* chosen = platform::ChooseBackend(options->backend);
+  for (const auto& [option, owner] : backendOptions) {
+    if (owner != chosen) {
+      *error = "option " + option + " works only with " + platform::BackendFlag(*owner);
       return false;
     }
   }
-  if (!headlessOnly.empty() && !options->backend.headless && !options->help && !options->version) {
-    *error = "option " + headlessOnly + " works only with --headless";
+  if (chosen != nullptr && chosen->finishOptions != nullptr && !chosen->finishOptions(&options->backend, error))
     return false;
-  }
-  if (!options->inputPath.empty() && !options->help && !options->version) {
-    if (!platform::LoadInputScript(options->inputPath, &headless.script, error)) return false;
-  }
   return true;
 }
 

@@ -18,11 +18,11 @@ int main(int argc, char** argv) {
   kbz::HostOptions options;
   std::string error;
   if (!kbz::ParseCommandLine(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "kebzo: %s\n%s", error.c_str(), kbz::UsageText());
+    std::fprintf(stderr, "kebzo: %s\n%s", error.c_str(), kbz::UsageText().c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(kbz::UsageText(), stdout);
+    std::fputs(kbz::UsageText().c_str(), stdout);
     return 0;
   }
   if (options.version) {

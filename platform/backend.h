@@ -1,10 +1,12 @@
 // A platform backend: the clock, the main window and its messages, the display, the sound device and the
-// cursors, chosen at start (SDL2, or headless for deterministic runs). The program creates it and hands it to
-// the host, which hands each part of the core the pieces it uses.
+// cursors, chosen at start from the backend table (SDL2, or headless for deterministic runs). The program
+// creates it and hands it to the host, which hands each part of the core the pieces it uses.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/headless/headless_options.h"
 
@@ -17,7 +19,7 @@ class SoundDevice;
 class Cursors;
 
 struct BackendOptions {
-  bool headless = false;
+  std::string name;                 // the table entry to create; empty: the first whose probe succeeds
   HeadlessOptions headlessOptions;  // used by the headless backend only
   std::string screenshotPath;       // at exit, the last presented picture as a PNG; empty: none
   int audioPeriodFrames = 512;      // the sound device's period (SDL2 backend)
@@ -42,6 +44,43 @@ class Backend {
   // display in any state.
   virtual void RestoreDisplayAfterFault();
 };
+
+// An option of a backend's own on the command line.
+struct BackendOption {
+  const char* name;  // "--step-ms"
+  bool takesValue;   // the next argument is its value
+};
+
+// One entry of the backend table: the backends built into this program, in the order they are tried.
+struct BackendEntry {
+  const char* name;       // as --backend names it
+  const char* shortFlag;  // a flag of its own that chooses it ("--headless"), or null
+  // Whether to try this backend when the command line names none. Cheap and free of side effects: it says
+  // whether the backend is meant to start on its own, not whether it will; a backend that is tried and cannot
+  // start fails loudly from create() rather than handing over to the next entry.
+  bool (*probe)();
+  // Null with a message in *error when the backend cannot start (for example no display for SDL2).
+  std::unique_ptr<Backend> (*create)(const BackendOptions& options, std::string* error);
+  std::span<const BackendOption> options;
+  // Stores one of its options (value empty for one without); false with a message for a bad value.
+  bool (*parseOption)(const std::string& option, const std::string& value, BackendOptions* options, std::string* error);
+  // Runs once the whole command line is read, for the chosen backend only (not for --help or --version):
+  // reads the files its options name. False with a message.
+  bool (*finishOptions)(BackendOptions* options, std::string* error);
+  const char* help;  // its options, one "  --name VALUE   meaning" line each; null or empty: none
+};
+
+// The backends built into this program, in the order they are tried. Never empty.
+std::span<const BackendEntry* const> BackendTable();
+// The entry called name; null when no backend of that name is built.
+const BackendEntry* FindBackend(std::string_view name);
+// The entry CreateBackend uses for these options: the named one, else the first whose probe succeeds; null
+// when there is none.
+const BackendEntry* ChooseBackend(const BackendOptions& options);
+// The names of the built backends, in table order: "sdl, headless".
+std::string BackendNames();
+// How the command line chooses an entry: its short flag, else "--backend NAME".
+std::string BackendFlag(const BackendEntry& entry);
 
 // Creates the backend the options ask for; null with a message in *error when it cannot start (for example
 // no display for the SDL2 backend).

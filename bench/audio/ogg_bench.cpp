@@ -116,7 +116,7 @@ void StreamingShare(const std::string& dir) {
   const std::string path = MakeOgg(dir, "stream", 20, 1);
   if (path.empty()) return;
   platform::BackendOptions options;
-  options.headless = true;
+  options.name = "headless";
   std::string error;
   std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options, &error);
   ZAXO_UsePlatform(&backend->clock(), backend->soundDevice());

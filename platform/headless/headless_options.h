@@ -36,6 +36,7 @@ struct HeadlessOptions {
   std::vector<DisplayMode> modes = DefaultModes();
   std::vector<Fault> faults;
   std::string audioOutPath;  // the sound device's mixed output as a WAV; empty: none
+  std::string inputPath;     // --input: the script file, read into script once the command line is read
   InputScript script;
 
   bool HasFault(FaultKind kind) const {

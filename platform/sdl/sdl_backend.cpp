@@ -74,4 +74,15 @@ std::unique_ptr<Backend> CreateSdlBackend(const BackendOptions& options, std::st
   return std::make_unique<SdlBackend>(options);
 }
 
+namespace {
+
+// Tried first whenever it is built: a machine without a display makes create() fail with a message that
+// suggests --headless, rather than quietly running headless.
+bool ProbeSdl() { return true; }
+
+}  // namespace
+
+extern const BackendEntry kSdlBackendEntry;
+const BackendEntry kSdlBackendEntry = {"sdl", nullptr, ProbeSdl, CreateSdlBackend, {}, nullptr, nullptr, nullptr};
+
 }  // namespace kbz::platform

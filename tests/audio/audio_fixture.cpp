@@ -24,7 +24,7 @@ int Capture(const char* text) {
 
 void MixerTest::SetUp() {
   platform::BackendOptions options;
-  options.headless = true;
+  options.name = "headless";
   StartBackend(options);
 }
 

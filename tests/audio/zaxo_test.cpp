@@ -129,7 +129,7 @@ TEST_F(ZaxoInit, ErrorCodesAreReportedWithTheirTextsOrTheUnknownForm) {
 
 TEST_F(ZaxoInit, AFailedInitLeavesNothingRunning) {
   platform::BackendOptions options;
-  options.headless = true;
+  options.name = "headless";
   options.headlessOptions.faults.push_back({platform::FaultKind::NoSound, 0});
   StartBackend(options);
   for (int attempt = 0; attempt < 2; ++attempt) {

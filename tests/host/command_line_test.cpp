@@ -44,7 +44,7 @@ TEST(CommandLine, AcceptsEveryOption) {
                     &o, &error))
       << error;
   EXPECT_EQ(o.module, "game/prog.dll");
-  EXPECT_TRUE(o.backend.headless);
+  EXPECT_EQ(o.backend.name, "headless");
   EXPECT_EQ(o.frames, 10);
   const platform::HeadlessOptions& h = o.backend.headlessOptions;
   EXPECT_EQ(h.stepMs, 1001u);
@@ -65,7 +65,7 @@ TEST(CommandLine, RecordAndWatchNeedNoHeadless) {
   HostOptions o;
   std::string error;
   ASSERT_TRUE(Parse({"--record", "r.txt", "--watch"}, &o, &error)) << error;
-  EXPECT_FALSE(o.backend.headless);
+  EXPECT_TRUE(o.backend.name.empty());
   EXPECT_EQ(o.recordPath, "r.txt");
 }
 
@@ -99,10 +99,13 @@ TEST(CommandLine, RejectsWithAMessageNamingTheProblem) {
       {{"--headless", "--modes", "640x480x12"}, "bad display mode"},
       {{"--headless", "--fault", "no-thing"}, "unknown fault 'no-thing'"},
       {{"--headless", "--fault", "lost-back@x"}, "bad pass number"},
-      {{"--modes", "640x480x32"}, "works only with --headless"},
       {{"--headless", "--input", "/nonexistent/script.txt"}, "cannot open input script"},
       {{"--record"}, "needs a value"},
       {{"--record", ""}, "--record needs a file name"},
+      {{"--backend"}, "option --backend needs a value"},
+      {{"--backend", "nosuch"}, "unknown backend 'nosuch' (available: "},
+      {{"--backend", "--headless"}, "unknown backend '--headless'"},
+      {{"--backend", "headless", "--input", "/nonexistent/script.txt"}, "cannot open input script"},
   };
   for (const Case& c : cases) {
     HostOptions o;
@@ -110,6 +113,52 @@ TEST(CommandLine, RejectsWithAMessageNamingTheProblem) {
     EXPECT_FALSE(Parse(c.args, &o, &error)) << c.args[0];
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
+}
+
+// --headless is --backend headless; the headless options go to the headless backend, whichever way it is
+// chosen, and are refused for any other.
+TEST(CommandLine, BackendsAreChosenByNameAndOwnTheirOptions) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--backend", "headless", "--step-ms", "5", "--headless"}, &o, &error)) << error;
+  EXPECT_EQ(o.backend.name, "headless");
+  EXPECT_EQ(o.backend.headlessOptions.stepMs, 5u);
+
+  const std::string names = platform::BackendNames();
+  EXPECT_NE(names.find("headless"), std::string::npos) << names;
+  for (const platform::BackendEntry* entry : platform::BackendTable()) {
+    if (std::string(entry->name) == "headless") continue;
+    HostOptions other;
+    EXPECT_FALSE(Parse({"--backend", entry->name, "--modes", "640x480x32"}, &other, &error));
+    EXPECT_EQ(error, "option --modes works only with --headless");
+    EXPECT_FALSE(Parse({"--headless", "--backend", entry->name}, &other, &error));
+    EXPECT_NE(error.find("choose different backends"), std::string::npos) << error;
+  }
+
+  // Without --backend, the first backend whose probe succeeds runs: the headless options are refused unless
+  // that is the headless backend (as in a build with no other).
+  HostOptions implicit;
+  const platform::BackendEntry* first = platform::ChooseBackend(implicit.backend);
+  ASSERT_NE(first, nullptr);
+  const bool accepted = Parse({"--modes", "640x480x32", "--fault", "no-sound"}, &implicit, &error);
+  if (std::string(first->name) == "headless") {
+    EXPECT_TRUE(accepted) << error;
+  } else {
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(error, "option --modes works only with --headless");
+  }
+  // --help and --version read no files and check no backend.
+  HostOptions help;
+  EXPECT_TRUE(Parse({"--input", "/nonexistent/script.txt", "--help"}, &help, &error)) << error;
+}
+
+TEST(CommandLine, HelpListsEveryBackendsOptionsUnderItsName) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("--backend NAME"), std::string::npos);
+  EXPECT_NE(usage.find("headless backend (--headless):\n  --step-ms MS"), std::string::npos) << usage;
+  for (const platform::BackendEntry* entry : platform::BackendTable())
+    EXPECT_NE(usage.find(std::string("\n") + entry->name + " backend"), std::string::npos) << entry->name;
+  EXPECT_LT(usage.find("--watch"), usage.find("--step-ms"));
 }
 
 TEST(InputScript, ReadsEveryEventKind) {

@@ -330,5 +330,22 @@ TEST_F(Spine, SameInputsGiveTheSameLog) {
   EXPECT_EQ(a.out, b.out);
 }
 
+// The backend is chosen by name: --backend headless runs as --headless does; an unknown name, like any
+// command-line error, exits with status 2 before anything starts, naming the backends built.
+TEST_F(Spine, BackendIsChosenByNameAndAnUnknownOneIsACommandLineError) {
+  const RunResult named =
+      RunKebzo({"--backend", "headless", "--module", TestModulePath("spine_module"), "--frames", "2"}, dir_.path());
+  const RunResult flagged = RunSpine(dir_, {"--frames", "2"});
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(named.out, flagged.out);
+
+  const RunResult unknown = RunSpine(dir_, {"--backend", "nosuch"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(unknown.err.rfind("kebzo: unknown backend 'nosuch' (available: ", 0), 0u) << unknown.err;
+  EXPECT_NE(unknown.err.find("headless)\n"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("\nusage: kebzo "), std::string::npos) << unknown.err;
+  EXPECT_EQ(unknown.out, "");
+}
+
 }  // namespace
 }  // namespace kbz

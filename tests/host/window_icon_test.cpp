@@ -15,7 +15,7 @@ namespace {
 
 TEST(WindowIcon, CreationSetsTheApplicationIconAsBigAndSmallIcon) {
   platform::BackendOptions options;
-  options.headless = true;
+  options.name = "headless";
   std::string error;
   std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options, &error);
   ASSERT_TRUE(backend) << error;

@@ -20,7 +20,7 @@ class Cursors : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::BackendOptions options;
-    options.headless = true;
+    options.name = "headless";
     std::string error;
     backend_ = platform::CreateBackend(options, &error);
     ASSERT_NE(backend_, nullptr) << error;

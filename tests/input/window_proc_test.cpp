@@ -54,7 +54,7 @@ class InProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::BackendOptions options;
-    options.headless = true;
+    options.name = "headless";
     std::string error;
     backend_ = platform::CreateBackend(options, &error);
     ASSERT_NE(backend_, nullptr) << error;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace kbz::platform {
+#include "platform/common/memory_surface.h"
 
-inline int32_t BytesPerPixel(int32_t depth) { return depth == 32 ? 4 : depth == 24 ? 3 : depth == 16 ? 2 : 0; }
+namespace kbz::platform {
 
 // Surface bytes with packed rows (width x bytes per pixel each).
 struct Picture {

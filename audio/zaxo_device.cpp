@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "audio/zaxo_internal.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
 
 namespace kbz::zaxo {
@@ -31,7 +30,7 @@ constexpr ErrorText kErrorTexts[] = {
     {platform::SoundError::BufferLost, "Mixing buffer was lost"},
 };
 
-platform::Clock& Clock() { return platform::Current().clock(); }
+platform::Clock& Clock() { return *g_mixer.clock; }
 
 const char* NameOf(const Sample* sample) {
   return sample != nullptr && sample->name != nullptr ? sample->name : "(null)";
@@ -142,7 +141,7 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
   }
   g_mixer.stopFeeding.store(false);
 
-  platform::SoundDevice* device = platform::HasCurrent() ? platform::Current().soundDevice() : nullptr;
+  platform::SoundDevice* device = g_mixer.clock != nullptr ? g_mixer.outputDevice : nullptr;
   if (device == nullptr) {
     ZAXO_ShutdownAudio();
     g_mixer.channelCount = 0;
@@ -208,13 +207,13 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
 void ZAXO_ShutdownAudio() {
   g_mixer.activeFlag = false;
   LogMessage("ZAXO_ShutdownAudio ()\n");
-  if (platform::HasCurrent()) StopFeeding();
+  if (g_mixer.clock != nullptr) StopFeeding();
   FreeSamples();
   ReleaseDevice();
 }
 
 void ZAXO_Update() {
-  if (!platform::HasCurrent()) return;
+  if (g_mixer.clock == nullptr) return;
   while (g_mixer.updateBusy.exchange(true)) Clock().Sleep(5);
   const uint32_t now = Clock().Milliseconds();
   if (!g_mixer.anyPass) {

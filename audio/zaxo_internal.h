@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "kebzo/audio.h"
+#include "platform/clock.h"
 #include "platform/sound_device.h"
 
 struct OggVorbis_File;
@@ -77,7 +78,9 @@ struct MixerState {
   int32_t verbosity = 1;
   std::atomic<ZAXO_LogCallback> logCallback{nullptr};
   platform::SoundBuffer* keepAliveBuffer = nullptr;
-  platform::SoundDevice* device = nullptr;  // open output device; null when none
+  platform::SoundDevice* device = nullptr;        // open output device; null when none
+  platform::Clock* clock = nullptr;               // the platform's clock (ZAXO_UsePlatform); null when none
+  platform::SoundDevice* outputDevice = nullptr;  // the device ZAXO_InitAudio opens (ZAXO_UsePlatform)
   std::atomic<bool> stopFeeding{false};
   std::atomic<bool> feedingRunning{false};
   std::atomic<bool> updateBusy{false};

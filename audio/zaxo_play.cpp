@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "audio/zaxo_internal.h"
-#include "host/convert.h"
+#include "render/convert.h"
 
 namespace kbz::zaxo {
 

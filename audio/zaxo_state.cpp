@@ -113,6 +113,11 @@ int32_t VolumeToAttenuation(float v) {
 
 }  // namespace zaxo
 
+void ZAXO_UsePlatform(platform::Clock* clock, platform::SoundDevice* device) {
+  zaxo::g_mixer.clock = clock;
+  zaxo::g_mixer.outputDevice = device;
+}
+
 AudioInterface* ZAXO_GetInterface() {
   using namespace zaxo;
   static AudioInterface table;

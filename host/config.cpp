@@ -6,14 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host_context.h"
 #include "host/log.h"
 
 namespace kbz {
-
-int32_t g_consoleEnabled = 0;
-int32_t g_logToFile = 0;
-int32_t g_fullscreenDesktop = 0;
-ScaleMode g_scaleMode = ScaleMode::Stretch;
 
 bool ParseConfigLine(const char* line, const char* key, int32_t* value) {
   const size_t keyLength = std::strlen(key);
@@ -61,26 +57,24 @@ bool ParseScaleLine(const char* line, ScaleMode* mode) {
 }
 
 void ReadConfig() {
-  g_consoleEnabled = 0;
-  g_logToFile = 0;
-  g_fullscreenDesktop = 0;
-  g_scaleMode = ScaleMode::Stretch;
+  HostConfig& config = CurrentHost().config;
+  config = HostConfig{};
   if (FILE* file = std::fopen("kebzo.ini", "r")) {
     char line[512] = {};
     // Lines longer than 510 characters arrive in pieces, each read as a line of its own.
     while (!std::feof(file) && std::fgets(line, 511, file) != nullptr) {
       if (std::strstr(line, "enable_console") != nullptr)
-        ParseConfigLine(line, "enable_console", &g_consoleEnabled);
+        ParseConfigLine(line, "enable_console", &config.consoleEnabled);
       else if (std::strstr(line, "log_to_file") != nullptr)
-        ParseConfigLine(line, "log_to_file", &g_logToFile);
+        ParseConfigLine(line, "log_to_file", &config.logToFile);
       else if (std::strstr(line, "fullscreen_desktop") != nullptr)
-        ParseConfigLine(line, "fullscreen_desktop", &g_fullscreenDesktop);
+        ParseConfigLine(line, "fullscreen_desktop", &config.fullscreenDesktop);
       else if (std::strstr(line, "scale") != nullptr)
-        ParseScaleLine(line, &g_scaleMode);
+        ParseScaleLine(line, &config.scaleMode);
     }
     std::fclose(file);
   }
-  LogSetToFile(g_logToFile != 0);
+  LogSetToFile(config.logToFile != 0);
 }
 
 }  // namespace kbz

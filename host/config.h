@@ -8,13 +8,16 @@
 
 namespace kbz {
 
-extern int32_t g_consoleEnabled;     // the developer console may be opened
-extern int32_t g_logToFile;          // completed log lines go to "kbz.log"
-extern int32_t g_fullscreenDesktop;  // full screen keeps the desktop's mode and covers it with the picture
-extern ScaleMode g_scaleMode;        // how the frame fills a client area of another size
+// The switches of the file, kept in the host context.
+struct HostConfig {
+  int32_t consoleEnabled = 0;                // the developer console may be opened
+  int32_t logToFile = 0;                     // completed log lines go to "kbz.log"
+  int32_t fullscreenDesktop = 0;             // full screen keeps the desktop's mode and covers it with the picture
+  ScaleMode scaleMode = ScaleMode::Stretch;  // how the frame fills a client area of another size
+};
 
-// Reads "kebzo.ini" from the working directory; both switches 0 when it is missing. Also tells the log
-// whether to write its file.
+// Reads "kebzo.ini" from the working directory into the current host context's configuration; both
+// switches 0 when it is missing. Also tells the log whether to write its file.
 void ReadConfig();
 
 // Parses one line of the file as "<key> <integer>" with the key at the very start; false (value untouched)

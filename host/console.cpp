@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/host_state.h"
+#include "host/host_context.h"
 #include "host/log.h"
 #include "host/module_reload.h"
 #include "host/window_proc.h"
@@ -25,17 +25,7 @@ constexpr int kLogDisplayLines = 17;
 constexpr int kLogTop = 4;
 constexpr int32_t kTextLeft = 8;  // x of the input line and the log lines
 
-struct ConsoleState {
-  bool open = false;
-  bool overlay = false;
-  char input[kConsoleLineBytes] = {};
-  char history[kConsoleHistorySlots][kConsoleLineBytes] = {};
-  int32_t historyHead = 0;    // slot of the most recently entered line
-  int32_t historyCursor = 0;  // slot last copied into the input line by a history step
-  int32_t scroll = 0;         // lines scrolled back, as a negative number; unclamped until the next draw
-};
-
-ConsoleState g_console;
+ConsoleState& Console() { return CurrentHost().console; }
 
 int32_t Wrap(int64_t value, int32_t modulus) {
   const int64_t r = value % modulus;
@@ -51,7 +41,7 @@ void CopyLine(char* to, const char* from) {
   to[n] = '\0';
 }
 
-size_t InputLength() { return strnlen(g_console.input, kConsoleLineBytes - 1); }
+size_t InputLength() { return strnlen(Console().input, kConsoleLineBytes - 1); }
 
 // The console and the overlay draw with the first font the module cached (all zeros until then).
 Font* ConsoleFont() { return &g_cache.fonts[0]; }
@@ -63,52 +53,52 @@ int32_t RenderTargetWidth() {
 
 }  // namespace
 
-bool ConsoleIsOpen() { return g_console.open; }
-bool OverlayIsOn() { return g_console.overlay; }
+bool ConsoleIsOpen() { return Console().open; }
+bool OverlayIsOn() { return Console().overlay; }
 
 void ConsoleToggle() {
-  g_console.open = !g_console.open;
-  Settings().consoleOpen = g_console.open ? 1 : 0;
+  Console().open = !Console().open;
+  Settings().consoleOpen = Console().open ? 1 : 0;
 }
 
-void ConsoleToggleOverlay() { g_console.overlay = !g_console.overlay; }
+void ConsoleToggleOverlay() { Console().overlay = !Console().overlay; }
 
 void ConsoleHistoryStep(int delta) {
-  g_console.historyCursor = Wrap(static_cast<int64_t>(g_console.historyCursor) + delta, kConsoleHistorySlots);
-  CopyLine(g_console.input, g_console.history[g_console.historyCursor]);
+  Console().historyCursor = Wrap(static_cast<int64_t>(Console().historyCursor) + delta, kConsoleHistorySlots);
+  CopyLine(Console().input, Console().history[Console().historyCursor]);
 }
 
 void ConsoleDeleteLast() {
   const size_t n = InputLength();
-  if (n > 0) g_console.input[n - 1] = '\0';
+  if (n > 0) Console().input[n - 1] = '\0';
 }
 
 void ConsoleAppend(uint8_t c) {
   const size_t n = InputLength();
   if (n >= kConsoleLineBytes - 1) return;
-  g_console.input[n] = static_cast<char>(c);
-  g_console.input[n + 1] = '\0';
+  Console().input[n] = static_cast<char>(c);
+  Console().input[n + 1] = '\0';
 }
 
 void ConsoleSubmit() {
-  LogAppend(g_console.input);
+  LogAppend(Console().input);
   LogAppend("\n");
-  g_console.historyCursor = g_console.historyHead;
-  g_console.historyHead = Wrap(static_cast<int64_t>(g_console.historyHead) + 1, kConsoleHistorySlots);
-  CopyLine(g_console.history[g_console.historyHead], g_console.input);
+  Console().historyCursor = Console().historyHead;
+  Console().historyHead = Wrap(static_cast<int64_t>(Console().historyHead) + 1, kConsoleHistorySlots);
+  CopyLine(Console().history[Console().historyHead], Console().input);
   // While the module file is watched, "reload" is the host's own command and does not reach the module.
-  if (ModuleWatched() && std::strcmp(g_console.input, "reload") == 0)
+  if (ModuleWatched() && std::strcmp(Console().input, "reload") == 0)
     ModuleReloadRequest();
   else
-    SendModuleEvent(EV_CONSOLE_LINE, reinterpret_cast<intptr_t>(g_console.input), 0, 0);
-  g_console.input[0] = '\0';
+    SendModuleEvent(EV_CONSOLE_LINE, reinterpret_cast<intptr_t>(Console().input), 0, 0);
+  Console().input[0] = '\0';
   // The module may have written through the pointer; the line stays terminated whatever it did.
-  g_console.input[kConsoleLineBytes - 1] = '\0';
+  Console().input[kConsoleLineBytes - 1] = '\0';
 }
 
-void ConsoleScroll(int delta) { g_console.scroll = Saturate(static_cast<int64_t>(g_console.scroll) + delta); }
+void ConsoleScroll(int delta) { Console().scroll = Saturate(static_cast<int64_t>(Console().scroll) + delta); }
 
-void ConsoleScrollEnd() { g_console.scroll = 0; }
+void ConsoleScrollEnd() { Console().scroll = 0; }
 
 void DrawConsole() {
   Font* font = ConsoleFont();
@@ -117,7 +107,7 @@ void DrawConsole() {
   if (lineHeight == 0) return;
   const int64_t logBottom = (kLogDisplayLines - 1) * lineHeight + kLogTop;  // y of the newest log line
   const int64_t lineStep = lineHeight < 1 ? 1 : lineHeight;                 // from one log line up to the next
-  g_console.scroll = std::clamp(g_console.scroll, kConsoleScrollLimit, 0);
+  Console().scroll = std::clamp(Console().scroll, kConsoleScrollLimit, 0);
 
   // From the top: the box over the log area, a one-pixel line, the input band holding the input text, and a
   // two-pixel white line.
@@ -141,7 +131,7 @@ void DrawConsole() {
   FillRect(0, Saturate(whiteLineY), width, 2);  // the opaque white line under the band
   SetAlpha(1.0f);
   SetBlendMode(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
-  PrintText(font, kTextLeft, Saturate(inputY), "> %s", g_console.input);
+  PrintText(font, kTextLeft, Saturate(inputY), "> %s", Console().input);
 
   // The latest log lines, newest at the bottom; the line in progress is never shown. Copied under the log's
   // lock, drawn after it is released.
@@ -153,7 +143,7 @@ void DrawConsole() {
   int count = 0;
   {
     auto lock = LogLock();
-    int32_t slot = Wrap(static_cast<int64_t>(LogCurrent()) - 1 + g_console.scroll, kLogRingLines);
+    int32_t slot = Wrap(static_cast<int64_t>(LogCurrent()) - 1 + Console().scroll, kLogRingLines);
     for (int64_t y = logBottom; count < kLogDisplayLines && y >= kLogTop; y -= lineStep) {
       const char* line = LogLine(slot);
       if (line == nullptr || line[0] == '\0') break;
@@ -171,18 +161,18 @@ void DrawOverlay() {
   SetColor(0.0f, 0.0f, 0.0f, 1.0f);
   SetAlpha(1.0f);
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(g_host.framesPerSecond));
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(CurrentHost().framesPerSecond));
   SetBlendMode(BLEND_ONE, BLEND_ZERO);  // an opaque box behind the text
   FillRect(0, 0, TextWidth(font, text), font->pixelSize);
   SetBlendMode(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
   PrintText(font, 0, 0, "%s", text);
 }
 
-const char* ConsoleInputLine() { return g_console.input; }
-int32_t ConsoleScrollOffset() { return g_console.scroll; }
+const char* ConsoleInputLine() { return Console().input; }
+int32_t ConsoleScrollOffset() { return Console().scroll; }
 
 void ConsoleReset() {
-  g_console = ConsoleState{};
+  Console() = ConsoleState{};
   Settings().consoleOpen = 0;
 }
 

@@ -10,6 +10,17 @@ inline constexpr int kConsoleLineBytes = 512;  // 511 characters and the termina
 inline constexpr int kConsoleHistorySlots = 128;
 inline constexpr int32_t kConsoleScrollLimit = -511;  // the deepest the log display scrolls back
 
+// The console's state, kept in the host context.
+struct ConsoleState {
+  bool open = false;
+  bool overlay = false;
+  char input[kConsoleLineBytes] = {};
+  char history[kConsoleHistorySlots][kConsoleLineBytes] = {};
+  int32_t historyHead = 0;    // slot of the most recently entered line
+  int32_t historyCursor = 0;  // slot last copied into the input line by a history step
+  int32_t scroll = 0;         // lines scrolled back, as a negative number; unclamped until the next draw
+};
+
 bool ConsoleIsOpen();
 bool OverlayIsOn();
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "audio/zaxo.h"
@@ -10,13 +11,14 @@
 #include "host/config.h"
 #include "host/console.h"
 #include "host/crash_report.h"
-#include "host/host_state.h"
+#include "host/host_context.h"
 #include "host/input.h"
 #include "host/input_record.h"
 #include "host/log.h"
 #include "host/module_loader.h"
 #include "host/module_reload.h"
 #include "host/services.h"
+#include "host/window_proc.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -24,6 +26,7 @@
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
 #include "video/video.h"
+#include "video/video_host.h"
 
 namespace kbz {
 
@@ -31,8 +34,8 @@ namespace {
 
 constexpr int kExitStartupFailed = 1;
 
-platform::Clock& Clock() { return platform::Current().clock(); }
-platform::Window& Win() { return platform::Current().window(); }
+platform::Clock& Clock() { return CurrentHost().backend->clock(); }
+platform::Window& Win() { return CurrentHost().backend->window(); }
 
 // Replaces a name that has no terminating zero within its 256 bytes.
 void FixModuleName(ModuleRecord* record) {
@@ -42,18 +45,61 @@ void FixModuleName(ModuleRecord* record) {
   }
 }
 
+const char* ModuleWindowTitle() {
+  const ModuleRecord* module = CurrentHost().module;
+  return module != nullptr ? module->name : "";
+}
+
+// The quit message of the window ReInitVideo destroys does not end the program.
+void SwallowNextQuit() { CurrentHost().videoReinit = true; }
+
+}  // namespace
+
+void LinkSubsystems(HostContext& host) {
+  platform::Backend& backend = *host.backend;
+  VideoHost video;
+  video.window = &backend.window();
+  video.display = backend.display();
+  video.settings = Settings;
+  video.windowTitle = ModuleWindowTitle;
+  video.windowProc = WindowProc;
+  video.windowRebuilding = SwallowNextQuit;
+  video.setKey = SetKey;
+  video.cacheBitmap = CacheBitmap;
+  video.fullscreenDesktop = &host.config.fullscreenDesktop;
+  video.scaleMode = &host.config.scaleMode;
+  SetVideoHost(video);
+  g_prepareHook = PrepareBitmap;
+  g_soundLoadHook = LoadSoundSample;
+  SetSoundMixer(nullptr);
+  SetCursorSource(backend.cursors());
+  ZAXO_UsePlatform(&backend.clock(), backend.soundDevice());
+}
+
+void UnlinkSubsystems() {
+  SetVideoHost(VideoHost{});
+  g_prepareHook = nullptr;
+  g_soundLoadHook = nullptr;
+  SetSoundMixer(nullptr);
+  SetCursorSource(nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr);
+}
+
+namespace {
+
 // One main-loop pass's message pump. False when the program must end at once (quit message without a
 // video re-init); *exitCode is then the quit message's code.
 bool PumpMessages(int* exitCode) {
+  HostContext& host = CurrentHost();
   platform::Window& window = Win();
   while (window.HasMessage()) {
     platform::Message message;
     if (!window.TakeMessage(&message)) {
-      if (!g_host.videoReinit) {
+      if (!host.videoReinit) {
         *exitCode = static_cast<int>(message.wParam);
         return false;
       }
-      g_host.videoReinit = false;
+      host.videoReinit = false;
       break;
     }
     RecordMessage(message);
@@ -64,7 +110,8 @@ bool PumpMessages(int* exitCode) {
 
 // Runs passes until the module asks to quit (true) or the window goes away (false, with the exit code).
 bool MainLoop(uint32_t last, int* exitCode) {
-  platform::Backend& backend = platform::Current();
+  HostContext& host = CurrentHost();
+  platform::Backend& backend = *host.backend;
   for (;;) {
     backend.BeginPass();
     RecordBeginPass();
@@ -75,36 +122,38 @@ bool MainLoop(uint32_t last, int* exitCode) {
     const uint32_t elapsed = now - last;
     RecordStep(elapsed);
     if (Win().ActiveWindow() != nullptr && Win().ActiveWindow() == MainWindow()) {
-      g_host.appActive = true;
-      if (g_host.appVisible)
+      host.appActive = true;
+      if (host.appVisible)
         RunFrame(static_cast<int32_t>(elapsed > 0x7FFFFFFFu ? 0x7FFFFFFFu : elapsed));
       else
         Clock().Sleep(10);
-      if (g_host.audioInterface != nullptr) g_host.audioInterface->ZAXO_SetActive(true);
+      if (host.audioInterface != nullptr) host.audioInterface->ZAXO_SetActive(true);
     } else {
-      g_host.appActive = false;
+      host.appActive = false;
       Clock().Sleep(20);
     }
     last = now;
-    if (g_host.quit) return true;
+    if (host.quit) return true;
   }
 }
 
 }  // namespace
 
 bool AudioInit() {
+  HostContext& host = CurrentHost();
   const ModuleSettings& s = Settings();
-  g_host.audioInterface = ZAXO_GetInterface();
-  if (!g_host.audioInterface->ZAXO_InitAudio(s.sampleRate, s.channelCount, 0)) {
+  host.audioInterface = ZAXO_GetInterface();
+  if (!host.audioInterface->ZAXO_InitAudio(s.sampleRate, s.channelCount, 0)) {
     LogPrintf("-Sound Init Error: audio not enabled.\n");
     return false;
   }
-  g_host.audioInterface->ZAXO_SetLogCallback(AudioLogSink);
+  host.audioInterface->ZAXO_SetLogCallback(AudioLogSink);
   LogPrintf("-Initialized %dHz DirectSound 16-bit stereo output with %d channels.\n", s.sampleRate, s.channelCount);
   return true;
 }
 
 bool CoreInit() {
+  HostContext& host = CurrentHost();
   ModuleSettings& s = Settings();
   ClearInput();
   LogPrintf("> cache root %d bytes\n", static_cast<int>(sizeof(ResourceCache)));
@@ -140,36 +189,39 @@ bool CoreInit() {
   LogPrintf("> video & core init\n");
   if (!InitVideo()) return false;
   LogPrintf("> audio init\n");
-  g_host.audioRunning = AudioInit();
+  host.audioRunning = AudioInit();
+  SetSoundMixer(host.audioRunning ? host.audioInterface : nullptr);
   return true;
 }
 
 void RunFrame(int32_t elapsedMs) {
+  HostContext& host = CurrentHost();
   if (elapsedMs > 1000) elapsedMs = 100;
   const float seconds = static_cast<float>(elapsedMs) * 0.001f;
-  if (g_host.module->Update != nullptr) {
-    ModuleCallScope call(g_host.framesRun + 1);
-    g_host.module->Update(seconds);
+  if (host.module->Update != nullptr) {
+    ModuleCallScope call(host.framesRun + 1);
+    host.module->Update(seconds);
   }
-  ++g_host.framesRun;
-  if (g_host.frameLimit >= 0 && g_host.framesRun >= g_host.frameLimit) g_host.quit = true;
-  if (!g_host.appActive) return;
+  ++host.framesRun;
+  if (host.frameLimit >= 0 && host.framesRun >= host.frameLimit) host.quit = true;
+  if (!host.appActive) return;
   if (ConsoleIsOpen()) DrawConsole();
-  g_host.frameCounter += 1;
-  g_host.frameSeconds += static_cast<float>(elapsedMs) * 0.001f;
-  if (g_host.frameSeconds >= 1.0f) {
-    g_host.framesPerSecond = static_cast<float>(g_host.frameCounter) / g_host.frameSeconds;
-    g_host.frameCounter = 0;
-    g_host.frameSeconds = 0.0f;
+  host.frameCounter += 1;
+  host.frameSeconds += static_cast<float>(elapsedMs) * 0.001f;
+  if (host.frameSeconds >= 1.0f) {
+    host.framesPerSecond = static_cast<float>(host.frameCounter) / host.frameSeconds;
+    host.frameCounter = 0;
+    host.frameSeconds = 0.0f;
   }
   if (OverlayIsOn()) DrawOverlay();
   PresentFrame();
 }
 
 void AudioShutdown() {
+  const HostContext& host = CurrentHost();
   FlushSoundCache();
   LogPrintf("-Shutdown Sound\n");
-  if (g_host.audioRunning) g_host.audioInterface->ZAXO_ShutdownAudio();
+  if (host.audioRunning) host.audioInterface->ZAXO_ShutdownAudio();
 }
 
 void GraphicsShutdown() {
@@ -189,28 +241,28 @@ void CoreShutdown() {
   GraphicsShutdown();
 }
 
-int RunHost(const HostOptions& options) {
-  g_host = HostState{};
-  g_host.frameLimit = options.frames;
+namespace {
+
+int Run(HostContext& host, const HostOptions& options) {
+  host.frameLimit = options.frames;
   if (!options.recordPath.empty() && !RecordOpen(options.recordPath)) {
     std::fprintf(stderr, "kebzo: cannot write the recording '%s'\n", options.recordPath.c_str());
     return kExitStartupFailed;
   }
   LogAllocate();
-  g_host.services = BuildServicesTable();
+  host.services = BuildServicesTable();
   ReadConfig();
   LogPrintf("INIT KEBZO (BUILD 00%d)\n", kBuildNumber);
   LogPrintf("-----------------------\n");
-  g_prepareHook = PrepareBitmap;
-  g_soundLoadHook = LoadSoundSample;
+  LinkSubsystems(host);
   ModuleReloadSetup(options.watch, options.module);
   ModuleRecord* record = LoadGameModule(options.module.c_str());
   if (record == nullptr) return kExitStartupFailed;
-  g_host.module = record;
-  record->services = g_host.services;
+  host.module = record;
+  record->services = host.services;
   FixModuleName(record);
-  g_host.services->settings = record->settings;
-  LogPrintf("=> Config %d%d\n", g_consoleEnabled, g_logToFile);
+  host.services->settings = record->settings;
+  LogPrintf("=> Config %d%d\n", host.config.consoleEnabled, host.config.logToFile);
   LogPrintf("=> Core init\n");
   if (!CoreInit()) return kExitStartupFailed;
   LogPrintf("=> Prog init\n");
@@ -227,15 +279,34 @@ int RunHost(const HostOptions& options) {
   RecordClose();
   if (!ended) return exitCode;
   // A reload may have replaced the module the run started with.
-  if (g_host.module->Shutdown != nullptr) {
+  if (host.module->Shutdown != nullptr) {
     ModuleCallScope call(ModuleCall::Shutdown);
-    g_host.module->Shutdown();
+    host.module->Shutdown();
   }
   UnloadGameModule();
-  g_host.module = nullptr;
+  host.module = nullptr;
   CoreShutdown();
   LogFree();
   return 0;
+}
+
+}  // namespace
+
+int RunHost(platform::Backend& backend, const HostOptions& options, bool* abandoned) {
+  auto context = std::make_unique<HostContext>();
+  context->backend = &backend;
+  SetCurrentHost(context.get());
+  const int status = Run(*context, options);
+  *abandoned = context->services != nullptr && context->module != nullptr;
+  if (*abandoned) {
+    // The process ends at once, without tearing down what still runs: the context stays current and is
+    // never freed.
+    static_cast<void>(context.release());
+    return status;
+  }
+  UnlinkSubsystems();
+  SetCurrentHost(nullptr);
+  return status;
 }
 
 }  // namespace kbz

@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "host/convert.h"
+#include "render/convert.h"
 
+#include "host/host_context.h"
 #include "kebzo/keys.h"
 #include "platform/backend.h"
 #include "platform/window.h"
@@ -12,40 +13,42 @@
 
 namespace kbz {
 
-int32_t g_keyState[kInputSlots];
-float g_inputValue[kInputSlots];
-
 namespace {
+InputState& Input() { return CurrentHost().input; }
 bool InRange(int32_t index) { return index >= 0 && index < kInputSlots; }
 }  // namespace
 
 void ClearInput() {
-  std::memset(g_keyState, 0, sizeof g_keyState);
-  std::memset(g_inputValue, 0, sizeof g_inputValue);
+  InputState& input = Input();
+  std::memset(input.keyState, 0, sizeof input.keyState);
+  std::memset(input.inputValue, 0, sizeof input.inputValue);
 }
 
 int32_t GetKey(int32_t index) {
   if (!InRange(index)) return 0;
-  const int32_t value = g_keyState[index];
-  g_keyState[index] = value & ~1;  // a press is reported once: KEY_STATE_PRESSED becomes KEY_STATE_HELD
+  int32_t* keyState = Input().keyState;
+  const int32_t value = keyState[index];
+  keyState[index] = value & ~1;  // a press is reported once: KEY_STATE_PRESSED becomes KEY_STATE_HELD
   return value;
 }
 
-float GetValue(int32_t index) { return InRange(index) ? g_inputValue[index] : 0.0f; }
+float GetValue(int32_t index) { return InRange(index) ? Input().inputValue[index] : 0.0f; }
 
 void SetKey(int32_t index, int32_t value) {
-  if (InRange(index)) g_keyState[index] = value;
+  if (InRange(index)) Input().keyState[index] = value;
 }
 
 void SetValue(int32_t index, float value) {
   if (!InRange(index)) return;
-  g_inputValue[index] = value;
+  float* inputValue = Input().inputValue;
+  inputValue[index] = value;
   if (index == INPUT_MOUSE_X || index == INPUT_MOUSE_Y) {
-    if (!platform::HasCurrent()) return;
+    platform::Backend* backend = CurrentHost().backend;
+    if (backend == nullptr) return;
     const platform::ScreenRect& r = PresentRect();
-    const int32_t x = TruncateToInt32(static_cast<float>(r.left) + g_inputValue[INPUT_MOUSE_X]);
-    const int32_t y = TruncateToInt32(static_cast<float>(r.top) + g_inputValue[INPUT_MOUSE_Y]);
-    platform::Current().window().SetCursorPos(x, y);
+    const int32_t x = TruncateToInt32(static_cast<float>(r.left) + inputValue[INPUT_MOUSE_X]);
+    const int32_t y = TruncateToInt32(static_cast<float>(r.top) + inputValue[INPUT_MOUSE_Y]);
+    backend->window().SetCursorPos(x, y);
   }
 }
 

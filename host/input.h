@@ -10,9 +10,13 @@ namespace kbz {
 
 inline constexpr int kInputSlots = KEY_COUNT;
 
-extern int32_t g_keyState[kInputSlots];
-extern float g_inputValue[kInputSlots];
+// The arrays, kept in the host context.
+struct InputState {
+  int32_t keyState[kInputSlots] = {};
+  float inputValue[kInputSlots] = {};
+};
 
+// Zeroes the current host context's arrays.
 void ClearInput();
 
 int32_t GetKey(int32_t index);

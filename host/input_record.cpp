@@ -3,10 +3,11 @@
 
 #include <cstdio>
 
-#include "host/convert.h"
+#include "host/host_context.h"
 #include "host/window_proc.h"
 #include "platform/codes.h"
 #include "platform/headless/input_script.h"
+#include "render/convert.h"
 
 namespace kbz {
 
@@ -20,16 +21,11 @@ using platform::ScriptEventKind;
 
 namespace {
 
-struct Recorder {
-  FILE* file = nullptr;
-  int64_t pass = -1;
-};
-
-Recorder g_record;
+RecordState& Recording() { return CurrentHost().record; }
 
 void WriteLine(const ScriptEvent& event) {
   const std::string line = platform::FormatScriptEvent(event);
-  std::fprintf(g_record.file, "%s\n", line.c_str());
+  std::fprintf(Recording().file, "%s\n", line.c_str());
 }
 
 // A mouse message's position as the frame pixel the game got, which is where a replay (whose client area
@@ -97,43 +93,43 @@ bool EventOf(const platform::Message& m, ScriptEvent* event) {
 
 bool RecordOpen(const std::string& path) {
   RecordClose();
-  g_record.file = std::fopen(path.c_str(), "w");
-  if (g_record.file == nullptr) return false;
-  g_record.pass = -1;
+  Recording().file = std::fopen(path.c_str(), "w");
+  if (Recording().file == nullptr) return false;
+  Recording().pass = -1;
   std::fputs(
       "# kebzo recording: the input of each main-loop pass and its elapsed time (replay with --headless "
       "--input)\n",
-      g_record.file);
+      Recording().file);
   return true;
 }
 
 void RecordBeginPass() {
-  if (g_record.file != nullptr) ++g_record.pass;
+  if (Recording().file != nullptr) ++Recording().pass;
 }
 
 void RecordMessage(const platform::Message& message) {
-  if (g_record.file == nullptr || g_record.pass < 0 || g_record.pass > 0xFFFFFFFFll) return;
+  if (Recording().file == nullptr || Recording().pass < 0 || Recording().pass > 0xFFFFFFFFll) return;
   ScriptEvent event;
-  event.pass = static_cast<uint32_t>(g_record.pass);
+  event.pass = static_cast<uint32_t>(Recording().pass);
   if (EventOf(message, &event)) WriteLine(event);
 }
 
 void RecordStep(uint32_t elapsedMs) {
-  if (g_record.file == nullptr || g_record.pass < 0 || g_record.pass > 0xFFFFFFFFll) return;
+  if (Recording().file == nullptr || Recording().pass < 0 || Recording().pass > 0xFFFFFFFFll) return;
   ScriptEvent event;
-  event.pass = static_cast<uint32_t>(g_record.pass);
+  event.pass = static_cast<uint32_t>(Recording().pass);
   event.kind = ScriptEventKind::Step;
   event.code = static_cast<int32_t>(elapsedMs < 1                      ? 1
                                     : elapsedMs > platform::kMaxStepMs ? platform::kMaxStepMs
                                                                        : elapsedMs);
   WriteLine(event);
   // Pass by pass on disk, so that a session that ends in a crash is there up to its last pass.
-  std::fflush(g_record.file);
+  std::fflush(Recording().file);
 }
 
 void RecordClose() {
-  if (g_record.file != nullptr) std::fclose(g_record.file);
-  g_record.file = nullptr;
+  if (Recording().file != nullptr) std::fclose(Recording().file);
+  Recording().file = nullptr;
 }
 
 }  // namespace kbz

@@ -3,11 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/window.h"
 
 namespace kbz {
+
+// The open recording, kept in the host context.
+struct RecordState {
+  FILE* file = nullptr;
+  int64_t pass = -1;
+};
 
 // Opens the file for writing (replacing it). False when it cannot be created.
 bool RecordOpen(const std::string& path);

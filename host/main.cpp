@@ -6,8 +6,9 @@
 #include "host/command_line.h"
 #include "host/core.h"
 #include "host/crash_report.h"
-#include "host/host_state.h"
+#include "host/host_context.h"
 #include "platform/backend.h"
+#include "platform/fault_handler.h"
 
 #ifndef KEBZO_VERSION
 #define KEBZO_VERSION "0.0.0"
@@ -34,15 +35,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kebzo: %s\n", error.c_str());
     return 1;
   }
-  kbz::platform::SetCurrent(backend.get());
-  const int status = kbz::RunHost(options);
+  kbz::platform::SetFaultBackend(backend.get());
+  bool abandoned = false;
+  const int status = kbz::RunHost(*backend, options, &abandoned);
   backend->Finish();
   std::fflush(stdout);
-  if (kbz::g_host.services != nullptr && kbz::g_host.module != nullptr) {
+  if (abandoned) {
     // The run was abandoned (the window closed) or start-up failed with the module loaded: end at once,
     // without tearing down what is still running.
     std::_Exit(status);
   }
-  kbz::platform::SetCurrent(nullptr);
+  kbz::platform::SetFaultBackend(nullptr);
   return status;
 }

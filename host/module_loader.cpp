@@ -2,6 +2,7 @@
 #include "host/module_loader.h"
 
 #include "host/crash_report.h"
+#include "host/host_context.h"
 #include "host/log.h"
 #include "host/module_reload.h"
 #include "platform/library.h"
@@ -9,8 +10,6 @@
 namespace kbz {
 
 namespace {
-
-platform::LibraryHandle g_moduleLibrary = nullptr;
 
 // A module without these entries runs, but the host never calls what is missing: say so at start-up.
 void WarnMissingEntries(const ModuleRecord* record) {
@@ -33,23 +32,23 @@ void LogLoadFailure(const char* fileName, const std::string& reason) {
 }
 
 ModuleRecord* LoadGameModule(const char* fileName) {
+  platform::LibraryHandle& library = CurrentHost().moduleLibrary;
   LogPrintf("> Prog lib: '%s'\n", fileName != nullptr ? fileName : "");
   std::string reason;
-  g_moduleLibrary = LoadModuleLibrary(fileName, &reason);
-  if (g_moduleLibrary == nullptr) {
+  library = LoadModuleLibrary(fileName, &reason);
+  if (library == nullptr) {
     LogPrintf("<= [FATAL] ProgImp Library not found or bad.\n");
     LogLoadFailure(fileName, reason);
     return nullptr;
   }
-  CrashNoteModule(g_moduleLibrary, fileName);
-  auto getInterface =
-      reinterpret_cast<KP_GetInterfaceFn>(platform::FindSymbol(g_moduleLibrary, "KP_GetInterface", &reason));
+  CrashNoteModule(library, fileName);
+  auto getInterface = reinterpret_cast<KP_GetInterfaceFn>(platform::FindSymbol(library, "KP_GetInterface", &reason));
   if (getInterface == nullptr) {
     LogPrintf("<= [FATAL] ProgImp Library, no KP_GetInterface function exported.\n");
     LogLoadFailure(fileName, reason);
     CrashNoteModule(nullptr, nullptr);
-    platform::CloseLibrary(g_moduleLibrary);
-    g_moduleLibrary = nullptr;
+    platform::CloseLibrary(library);
+    library = nullptr;
     return nullptr;
   }
   ModuleRecord* record = nullptr;
@@ -68,14 +67,16 @@ ModuleRecord* LoadGameModule(const char* fileName) {
 }
 
 void UnloadGameModule() {
+  platform::LibraryHandle& library = CurrentHost().moduleLibrary;
   CrashNoteModule(nullptr, nullptr);
-  if (g_moduleLibrary != nullptr) platform::CloseLibrary(g_moduleLibrary);
-  g_moduleLibrary = nullptr;
+  if (library != nullptr) platform::CloseLibrary(library);
+  library = nullptr;
 }
 
 platform::LibraryHandle SwapModuleLibrary(platform::LibraryHandle library) {
-  platform::LibraryHandle previous = g_moduleLibrary;
-  g_moduleLibrary = library;
+  platform::LibraryHandle& current = CurrentHost().moduleLibrary;
+  platform::LibraryHandle previous = current;
+  current = library;
   return previous;
 }
 

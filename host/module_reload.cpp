@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/crash_report.h"
-#include "host/host_state.h"
+#include "host/host_context.h"
 #include "host/log.h"
 #include "host/module_loader.h"
 #include "render/render.h"
@@ -14,25 +14,16 @@ namespace kbz {
 
 namespace {
 
-struct ReloadState {
-  bool watch = false;
-  std::string path;
-  int64_t pass = -1;
-  bool requested = false;
-  platform::FileStamp seen;  // the build running (or last tried)
-  bool changed = false;      // a different file was seen at the last look
-  platform::FileStamp changedTo;
-};
-
-ReloadState g_reload;
+ReloadState& Reload() { return CurrentHost().reload; }
 
 void Fail(const char* why) { LogPrintf("<= [FAIL] Prog reload: %s; the running module stays.\n", why); }
 
 // What the old module started and still points into its code: its channels, and a log callback of its own.
 void DropModuleAudio() {
-  if (g_host.audioInterface == nullptr) return;
-  if (g_host.audioRunning) g_host.audioInterface->ZAXO_StopChannel(-1);
-  g_host.audioInterface->ZAXO_SetLogCallback(g_host.audioRunning ? AudioLogSink : PrintToStdout);
+  const HostContext& host = CurrentHost();
+  if (host.audioInterface == nullptr) return;
+  if (host.audioRunning) host.audioInterface->ZAXO_StopChannel(-1);
+  host.audioInterface->ZAXO_SetLogCallback(host.audioRunning ? AudioLogSink : PrintToStdout);
 }
 
 // The new module's video settings, corrected as at start; the display is rebuilt only when its size or
@@ -59,8 +50,9 @@ void ApplySettings(const ModuleSettings& wanted) {
 
 // Hands the table to the record, applies its settings and calls its Init; false when Init asked to quit.
 bool StartModule(ModuleRecord* record) {
-  g_host.module = record;
-  record->services = g_host.services;
+  HostContext& host = CurrentHost();
+  host.module = record;
+  record->services = host.services;
   if (std::memchr(record->name, 0, sizeof record->name) == nullptr) {
     static const char kUntitled[] = "Untitled KEBZO Prog";
     std::memcpy(record->name, kUntitled, sizeof kUntitled);
@@ -72,64 +64,67 @@ bool StartModule(ModuleRecord* record) {
     ModuleCallScope call(ModuleCall::Init);
     record->Init();
   }
-  if (!g_host.quit) return true;
-  g_host.quit = false;
+  if (!host.quit) return true;
+  host.quit = false;
   return false;
 }
 
 }  // namespace
 
 void ModuleReloadSetup(bool watch, const std::string& modulePath) {
-  g_reload = ReloadState{};
-  g_reload.watch = watch;
-  g_reload.path = modulePath;
-  if (watch) platform::ReadFileStamp(modulePath.c_str(), &g_reload.seen);
+  ReloadState& reload = Reload();
+  reload = ReloadState{};
+  reload.watch = watch;
+  reload.path = modulePath;
+  if (watch) platform::ReadFileStamp(modulePath.c_str(), &reload.seen);
 }
 
-bool ModuleWatched() { return g_reload.watch; }
+bool ModuleWatched() { return Reload().watch; }
 
 platform::LibraryHandle LoadModuleLibrary(const char* fileName, std::string* reason) {
-  if (!g_reload.watch) return platform::OpenLibrary(fileName, reason);
+  if (!Reload().watch) return platform::OpenLibrary(fileName, reason);
   std::string why;
   platform::LibraryHandle library = platform::OpenLibraryCopy(fileName, &why);
   if (reason != nullptr) *reason = why;
   return library;
 }
 
-void ModuleReloadRequest() { g_reload.requested = true; }
+void ModuleReloadRequest() { Reload().requested = true; }
 
 void ModuleReloadPass() {
-  ++g_reload.pass;
+  ReloadState& reload = Reload();
+  ++reload.pass;
   // A module that asked to quit is not replaced in the pass that ends the run.
-  if (g_host.module == nullptr || g_host.quit) return;
-  if (g_reload.requested) {
-    g_reload.requested = false;
+  if (CurrentHost().module == nullptr || CurrentHost().quit) return;
+  if (reload.requested) {
+    reload.requested = false;
     ReloadModule();
     return;
   }
-  if (!g_reload.watch || g_reload.pass % kWatchPasses != 0) return;
+  if (!reload.watch || reload.pass % kWatchPasses != 0) return;
   platform::FileStamp now;
-  if (!platform::ReadFileStamp(g_reload.path.c_str(), &now) || now == g_reload.seen) {
+  if (!platform::ReadFileStamp(reload.path.c_str(), &now) || now == reload.seen) {
     // Missing (a build may be replacing it) or unchanged.
-    g_reload.changed = false;
+    reload.changed = false;
     return;
   }
   // A build may still be writing: reload once the file looks the same at two looks in a row.
-  if (!g_reload.changed || !(now == g_reload.changedTo)) {
-    g_reload.changed = true;
-    g_reload.changedTo = now;
+  if (!reload.changed || !(now == reload.changedTo)) {
+    reload.changed = true;
+    reload.changedTo = now;
     return;
   }
-  g_reload.changed = false;
+  reload.changed = false;
   ReloadModule();
 }
 
 bool ReloadModule() {
-  const char* path = g_reload.path.c_str();
+  ReloadState& reload = Reload();
+  const char* path = reload.path.c_str();
   LogPrintf("=> Prog reload: '%s'\n", path);
   // This build counts as seen whatever comes of it: a broken one is tried again only once it changes.
-  platform::ReadFileStamp(path, &g_reload.seen);
-  g_reload.changed = false;
+  platform::ReadFileStamp(path, &reload.seen);
+  reload.changed = false;
   std::string why;
   platform::LibraryHandle library = platform::OpenLibraryCopy(path, &why);
   if (library == nullptr) {
@@ -157,7 +152,7 @@ bool ReloadModule() {
 
   // The new build is usable: the old module ends. Its library stays mapped until the new Init has
   // succeeded, so that a failed start can fall back to it.
-  ModuleRecord* old = g_host.module;
+  ModuleRecord* old = CurrentHost().module;
   if (old->Shutdown != nullptr) {
     ModuleCallScope call(ModuleCall::Shutdown);
     old->Shutdown();

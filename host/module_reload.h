@@ -11,6 +11,17 @@ namespace kbz {
 // How often a watched module file is looked at: once every this many main-loop passes.
 inline constexpr int kWatchPasses = 16;
 
+// What hot reload keeps between passes, in the host context.
+struct ReloadState {
+  bool watch = false;
+  std::string path;
+  int64_t pass = -1;
+  bool requested = false;
+  platform::FileStamp seen;  // the build running (or last tried)
+  bool changed = false;      // a different file was seen at the last look
+  platform::FileStamp changedTo;
+};
+
 // Remembers whether the run watches its module file, and which file. Called once before the module loads.
 void ModuleReloadSetup(bool watch, const std::string& modulePath);
 bool ModuleWatched();

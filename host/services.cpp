@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/host_state.h"
+#include "host/host_context.h"
 #include "host/input.h"
 #include "host/log.h"
 #include "render/render.h"
@@ -13,12 +13,8 @@
 
 namespace kbz {
 
-namespace {
-ServicesTable g_services;
-}  // namespace
-
 ServicesTable* BuildServicesTable() {
-  ServicesTable& table = g_services;
+  ServicesTable& table = CurrentHost().servicesTable;
   std::memset(&table, 0, sizeof table);
   table.version = SERVICES_VERSION;
   table.Log = LogPrintf;
@@ -59,7 +55,7 @@ ServicesTable* BuildServicesTable() {
 
 void* QueryLibrary(const char* library, const char* name) {
   if (library == nullptr || name == nullptr) return nullptr;
-  if (std::strcmp(library, "ZAXO") == 0 && std::strcmp(name, "GetInterface") == 0) return g_host.audioInterface;
+  if (std::strcmp(library, "ZAXO") == 0 && std::strcmp(name, "GetInterface") == 0) return CurrentHost().audioInterface;
   return nullptr;
 }
 
@@ -73,35 +69,35 @@ int32_t FileClose(FILE* file) {
   return std::fclose(file);
 }
 
-void RequestQuit() { g_host.quit = true; }
+void RequestQuit() { CurrentHost().quit = true; }
 
-// The sound services test audio in one of two ways (host_state.h). Playing, stopping and looping need a
+// The sound services test audio in one of two ways (host_context.h). Playing, stopping and looping need a
 // running mixer (audioRunning). Master volume, channel volume and the playing test need only the mixer's
 // interface, and so still forward when the mixer failed to start: it then has no channels and they do nothing.
 void SetMasterVolume(float volume) {
-  if (g_host.audioInterface != nullptr) g_host.audioInterface->ZAXO_SetMasterVolume(volume);
+  if (CurrentHost().audioInterface != nullptr) CurrentHost().audioInterface->ZAXO_SetMasterVolume(volume);
 }
 
 int32_t StartSound(SoundEntry* sound, float volume, float pan) {
-  if (!g_host.audioRunning || sound == nullptr) return -1;
-  return g_host.audioInterface->ZAXO_PlaySample(sound->sample, volume, pan, 0);
+  if (!CurrentHost().audioRunning || sound == nullptr) return -1;
+  return CurrentHost().audioInterface->ZAXO_PlaySample(sound->sample, volume, pan, 0);
 }
 
 void StopSound(int32_t id) {
-  if (g_host.audioRunning) g_host.audioInterface->ZAXO_StopChannel(id);
+  if (CurrentHost().audioRunning) CurrentHost().audioInterface->ZAXO_StopChannel(id);
 }
 
 void SetSoundVolume(int32_t id, float volume) {
-  if (g_host.audioInterface != nullptr) g_host.audioInterface->ZAXO_SetVolume(id, volume);
+  if (CurrentHost().audioInterface != nullptr) CurrentHost().audioInterface->ZAXO_SetVolume(id, volume);
 }
 
 void SetSoundLoop(int32_t id, bool loop) {
-  if (g_host.audioRunning) g_host.audioInterface->ZAXO_SetLooping(id, loop ? 1 : 0);
+  if (CurrentHost().audioRunning) CurrentHost().audioInterface->ZAXO_SetLooping(id, loop ? 1 : 0);
 }
 
 int32_t IsSoundActive(int32_t id) {
-  if (g_host.audioInterface == nullptr) return 0;
-  return g_host.audioInterface->ZAXO_GetChannelState(id) != 0 ? 1 : 0;
+  if (CurrentHost().audioInterface == nullptr) return 0;
+  return CurrentHost().audioInterface->ZAXO_GetChannelState(id) != 0 ? 1 : 0;
 }
 
 }  // namespace kbz

@@ -3,13 +3,13 @@
 
 #include "host/config.h"
 #include "host/console.h"
-#include "host/convert.h"
 #include "host/crash_report.h"
-#include "host/host_state.h"
+#include "host/host_context.h"
 #include "host/input.h"
 #include "kebzo/keys.h"
 #include "platform/backend.h"
 #include "platform/codes.h"
+#include "render/convert.h"
 #include "video/app_icon.h"
 #include "video/picture_rect.h"
 #include "video/video.h"
@@ -26,9 +26,9 @@ using platform::LowWord;
 
 namespace {
 
-platform::Window& Win() { return platform::Current().window(); }
+platform::Window& Win() { return CurrentHost().backend->window(); }
 
-bool ConsoleTakingKeys() { return g_consoleEnabled != 0 && ConsoleIsOpen(); }
+bool ConsoleTakingKeys() { return CurrentHost().config.consoleEnabled != 0 && ConsoleIsOpen(); }
 
 // The key state index of a key message's virtual-key code; codes beyond the array give -1, which the key
 // services ignore.
@@ -70,7 +70,7 @@ void KeyDown(uintptr_t wParam) {
       ConsoleScrollEnd();
       break;
     case KEY_CONSOLE_TOGGLE:
-      if (g_consoleEnabled != 0) ConsoleToggle();
+      if (CurrentHost().config.consoleEnabled != 0) ConsoleToggle();
       break;
     default:
       break;
@@ -110,7 +110,7 @@ void FramePosition(intptr_t lParam, float* fx, float* fy) {
   const platform::ScreenRect p = PictureRect();
   float x = static_cast<float>(LowWord(static_cast<uintptr_t>(lParam)));
   float y = static_cast<float>(HighWord(static_cast<uintptr_t>(lParam)));
-  if (g_scaleMode != ScaleMode::Stretch && p.right > p.left && p.bottom > p.top) {
+  if (CurrentHost().config.scaleMode != ScaleMode::Stretch && p.right > p.left && p.bottom > p.top) {
     const auto inside = [](float v, int32_t low, int32_t high) {
       return v < static_cast<float>(low)    ? static_cast<float>(low)
              : v > static_cast<float>(high) ? static_cast<float>(high)
@@ -126,14 +126,15 @@ void FramePosition(intptr_t lParam, float* fx, float* fy) {
 }
 
 void SendModuleEvent(int32_t kind, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
-  if (g_host.module == nullptr || g_host.module->OnEvent == nullptr) return;
+  ModuleRecord* module = CurrentHost().module;
+  if (module == nullptr || module->OnEvent == nullptr) return;
   ModuleEvent event{};
   event.kind = kind;
   event.arg1 = arg1;
   event.arg2 = arg2;
   event.arg3 = arg3;
   ModuleCallScope call(event);
-  g_host.module->OnEvent(event);
+  module->OnEvent(event);
 }
 
 void SendMouseEvent(int32_t keyIndex, int32_t x, int32_t y) { SendModuleEvent(EV_MOUSE_DOWN, x, y, keyIndex); }
@@ -151,16 +152,18 @@ intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t w
       UpdatePresentRect();
       return 0;
     case Msg::Size:
-      g_host.appVisible = !(wParam == SizeKind::Minimized || wParam == SizeKind::MaxHide);
+      CurrentHost().appVisible = !(wParam == SizeKind::Minimized || wParam == SizeKind::MaxHide);
       UpdatePresentRect();
       break;
-    case Msg::Activate:
-      g_host.appActive = LowWord(wParam) != Activation::Inactive && HighWord(wParam) == 0;
-      if (g_host.audioInterface != nullptr) {
-        if (Settings().pauseAudioWhenInactive != 0) g_host.audioInterface->ZAXO_SetActive(g_host.appActive);
+    case Msg::Activate: {
+      HostContext& host = CurrentHost();
+      host.appActive = LowWord(wParam) != Activation::Inactive && HighWord(wParam) == 0;
+      if (host.audioInterface != nullptr) {
+        if (Settings().pauseAudioWhenInactive != 0) host.audioInterface->ZAXO_SetActive(host.appActive);
         UpdatePresentRect();
       }
       break;
+    }
     case Msg::EraseBackground:
     case Msg::SetCursor:
       return 1;
@@ -181,8 +184,9 @@ intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t w
     case Msg::MouseMove: {
       float fx = 0, fy = 0;
       FramePosition(lParam, &fx, &fy);
-      g_inputValue[INPUT_MOUSE_X] = fx;
-      g_inputValue[INPUT_MOUSE_Y] = fy;
+      float* inputValue = CurrentHost().input.inputValue;
+      inputValue[INPUT_MOUSE_X] = fx;
+      inputValue[INPUT_MOUSE_Y] = fy;
       break;
     }
     case Msg::LeftButtonDown:

@@ -1,5 +1,6 @@
 // A platform backend: the clock, the main window and its messages, the display, the sound device and the
-// cursors, chosen at start (SDL2, or headless for deterministic runs). The core reaches it through Current().
+// cursors, chosen at start (SDL2, or headless for deterministic runs). The program creates it and hands it to
+// the host, which hands each part of the core the pieces it uses.
 #pragma once
 
 #include <memory>
@@ -45,10 +46,5 @@ class Backend {
 // Creates the backend the options ask for; null with a message in *error when it cannot start (for example
 // no display for the SDL2 backend).
 std::unique_ptr<Backend> CreateBackend(const BackendOptions& options, std::string* error);
-
-// The backend in use. SetCurrent(nullptr) detaches it.
-Backend& Current();
-bool HasCurrent();
-void SetCurrent(Backend* backend);
 
 }  // namespace kbz::platform

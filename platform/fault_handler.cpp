@@ -38,6 +38,7 @@ FaultReporter g_reporter = nullptr;
 int g_exitStatus = 1;
 pid_t g_mainThread = 0;
 std::atomic<pid_t> g_handlingThread{0};
+std::atomic<Backend*> g_backend{nullptr};  // SetFaultBackend
 alignas(16) char g_altStack[kAltStackBytes];
 
 pid_t ThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
@@ -90,11 +91,13 @@ void OnFault(int number, siginfo_t* info, void* context) {
   sigemptyset(&alarm.sa_mask);
   sigaction(SIGALRM, &alarm, nullptr);
   ::alarm(2);
-  if (HasCurrent()) Current().RestoreDisplayAfterFault();
+  if (Backend* backend = g_backend.load()) backend->RestoreDisplayAfterFault();
   _exit(g_exitStatus);
 }
 
 }  // namespace
+
+void SetFaultBackend(Backend* backend) { g_backend.store(backend); }
 
 bool InstallFaultHandler(FaultReporter reporter, int exitStatus) {
   g_reporter = reporter;

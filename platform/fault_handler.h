@@ -29,6 +29,11 @@ using FaultReporter = void (*)(const FaultInfo& fault);
 // same status.
 bool InstallFaultHandler(FaultReporter reporter, int exitStatus);
 
+class Backend;
+// The backend whose display the handler puts back after a fault; the program sets it once the backend is
+// created and clears it before the backend goes. Null: nothing to put back.
+void SetFaultBackend(Backend* backend);
+
 // The standard error stream's descriptor.
 inline constexpr int kFaultStderr = 2;
 // Creates (or empties) a file for writing; -1 on failure.

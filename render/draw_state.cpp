@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "host/convert.h"
 #include "host/log.h"
+#include "render/convert.h"
 #include "render/render.h"
 
 namespace kbz {

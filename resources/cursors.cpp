@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/backend.h"
 #include "platform/cursors.h"
 #include "resources/cursors.h"
 #include "resources/resources.h"
@@ -13,6 +12,8 @@ namespace kbz {
 namespace {
 
 using platform::SystemCursor;
+
+platform::Cursors* g_cursors = nullptr;  // the platform's cursors (SetCursorSource)
 
 // The hand: 32 x 32, index finger up, black outline ('X'), white fill ('.'), the rest transparent. The hot
 // spot (13, 9) is the top of the fingertip.
@@ -90,9 +91,10 @@ const platform::CursorImage& HandCursorImage() {
   return image;
 }
 
+void SetCursorSource(platform::Cursors* cursors) { g_cursors = cursors; }
+
 void* SetCursorShape(const char* name) {
-  if (!platform::HasCurrent()) return nullptr;
-  platform::Cursors* cursors = platform::Current().cursors();
+  platform::Cursors* cursors = g_cursors;
   if (cursors == nullptr) return nullptr;
   if (name == nullptr) return cursors->SetCursor(nullptr);
   platform::CursorHandle cursor = nullptr;

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "kebzo/audio.h"
 #include "kebzo/bitmap.h"
 #include "kebzo/font.h"
 #include "kebzo/sound.h"
+#include "platform/cursors.h"
 
 namespace kbz {
 
@@ -29,9 +31,14 @@ int32_t WordWidth(Font* font, const char* text);
 
 // Sounds: the cache and the hook that loads through the mixer.
 SoundEntry* CacheSound(const char* path);
+// The mixer the hook loads through, handed over by the host once the mixer has started; null (a mixer that
+// did not start, or none yet) makes every load fail.
+void SetSoundMixer(AudioInterface* mixer);
 bool LoadSoundSample(SoundEntry* entry);
 
-// Cursors.
+// Cursors: the platform's cursors the service sets, handed over at start-up (null: the service does nothing
+// and gives null), and the service.
+void SetCursorSource(platform::Cursors* cursors);
 void* SetCursorShape(const char* name);
 
 }  // namespace kbz

@@ -1,13 +1,15 @@
 // The sound cache: sounds loaded once by name through the mixer (via the sound-load hook) and kept as
 // SoundEntries until shutdown.
-#include "host/host_state.h"
 #include "host/log.h"
+#include "kebzo/audio.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
 
 namespace kbz {
 
 namespace {
+
+AudioInterface* g_soundMixer = nullptr;  // the started mixer LoadSoundSample loads through (SetSoundMixer)
 
 const char* Shown(const char* name) { return name != nullptr ? name : "(null)"; }
 
@@ -47,9 +49,11 @@ SoundEntry* CacheSound(const char* path) {
   return entry;
 }
 
+void SetSoundMixer(AudioInterface* mixer) { g_soundMixer = mixer; }
+
 bool LoadSoundSample(SoundEntry* entry) {
-  if (entry == nullptr || !g_host.audioRunning) return false;
-  Sample* sample = g_host.audioInterface->ZAXO_LoadSample(entry->name, LOAD_DECODE);
+  if (entry == nullptr || g_soundMixer == nullptr) return false;
+  Sample* sample = g_soundMixer->ZAXO_LoadSample(entry->name, LOAD_DECODE);
   entry->sample = sample;
   if (sample == nullptr) return false;
   entry->rate = sample->rate;

@@ -5,13 +5,8 @@
 
 #include <string>
 
-#include "host/config.h"
-#include "host/host_state.h"
-#include "host/input.h"
 #include "host/log.h"
-#include "host/window_proc.h"
 #include "kebzo/keys.h"
-#include "platform/backend.h"
 #include "platform/window.h"
 #include "render/render.h"
 #include "video/video.h"
@@ -24,13 +19,20 @@ using platform::Result;
 
 VideoState g_video;
 
+void SetVideoHost(const VideoHost& host) { g_video.host = host; }
+
+ModuleSettings& VideoSettings() {
+  static ModuleSettings none;  // read before the host has linked video to its settings (unit tests)
+  return g_video.host.settings != nullptr ? g_video.host.settings() : none;
+}
+
 namespace {
 
-platform::Window& Win() { return platform::Current().window(); }
+platform::Window& Win() { return *g_video.host.window; }
 
 // Whether a display device can be used at all. Nothing of the attempt is kept.
 bool CheckDirectX5() {
-  platform::Display* display = platform::Current().display();
+  platform::Display* display = g_video.host.display;
   if (display == nullptr) return false;
   return !Failed(display->CheckAvailable());
 }
@@ -39,7 +41,7 @@ void FreeDirectDraw() { g_video.display = nullptr; }
 
 bool LoadDirectDraw() {
   FreeDirectDraw();
-  g_video.display = platform::Current().display();
+  g_video.display = g_video.host.display;
   if (g_video.display == nullptr) {
     FreeDirectDraw();
     LogPrintf("<= [FAIL] DX5 library init failed.\n");
@@ -53,14 +55,14 @@ bool CreateMainWindow() {
   // The class is registered by the first window; every later registration is refused, which is harmless.
   if (g_video.classRegistered) LogPrintf("RegisterClassEx failed.\n");
   g_video.classRegistered = true;
-  const ModuleSettings& s = Settings();
+  const ModuleSettings& s = VideoSettings();
   platform::WindowDesc desc;
-  desc.title = g_host.module != nullptr ? g_host.module->name : "";
+  desc.title = g_video.host.windowTitle != nullptr ? g_video.host.windowTitle() : "";
   desc.width = s.width;
   desc.height = s.height;
   desc.windowed = s.windowed != 0;
   desc.coverDesktop = DesktopFullScreen();
-  desc.proc = WindowProc;
+  desc.proc = g_video.host.windowProc;
   g_video.window = Win().CreateMainWindow(desc);
   if (g_video.window == nullptr) {
     LogPrintf("<= [FAIL] CreateWindowEx failed.\n");
@@ -72,7 +74,7 @@ bool CreateMainWindow() {
 // Full screen: the first of 32, 24 and 16 bits at which the display offers the frame size. Leaves the
 // depth in the settings; false only when the enumeration itself fails.
 bool SearchMode() {
-  ModuleSettings& s = Settings();
+  ModuleSettings& s = VideoSettings();
   static const int32_t kDepths[] = {32, 24, 16};
   for (size_t i = 0; i < sizeof kDepths / sizeof kDepths[0]; ++i) {
     s.bitsPerPixel = kDepths[i];
@@ -94,7 +96,7 @@ bool SearchMode() {
 }
 
 bool CreateDisplay() {
-  ModuleSettings& s = Settings();
+  ModuleSettings& s = VideoSettings();
   platform::Display& display = *g_video.display;
   g_video.deviceOpen = false;
   if (!CreateMainWindow()) return false;
@@ -178,7 +180,7 @@ bool InitVideo() {
   SetBlendMode(BLEND_ONE, BLEND_ZERO);
   if (!CheckDirectX5()) {
     LogPrintf("<= [FATAL] DirectX5+ not detected\n");
-    platform::Display* display = platform::Current().display();
+    platform::Display* display = g_video.host.display;
     const std::string reason = display != nullptr ? display->UnavailableReason() : std::string();
     if (!reason.empty()) LogPrintf("   %s\n", reason.c_str());
     return false;
@@ -193,16 +195,18 @@ bool ReInitVideo() {
     // Video never started (or was shut down): there is nothing to rebuild on.
     return false;
   }
-  const ModuleSettings& s = Settings();
+  const ModuleSettings& s = VideoSettings();
   RestoreDisplayMode();
   ReleaseDisplay();
   DestroyMainWindow();
   LogPrintf("=> ReInitVideo %dx%dx%d %d\n", s.width, s.height, s.bitsPerPixel, s.windowed != 0 ? 1 : 0);
-  g_host.videoReinit = true;
+  if (g_video.host.windowRebuilding != nullptr) g_video.host.windowRebuilding();
   const bool ok = CreateDisplay();
-  SetKey(KEY_MOUSE_LEFT, 0);
-  SetKey(KEY_MOUSE_RIGHT, 0);
-  SetKey(KEY_MOUSE_MIDDLE, 0);
+  if (g_video.host.setKey != nullptr) {
+    g_video.host.setKey(KEY_MOUSE_LEFT, 0);
+    g_video.host.setKey(KEY_MOUSE_RIGHT, 0);
+    g_video.host.setKey(KEY_MOUSE_MIDDLE, 0);
+  }
   return ok;
 }
 

@@ -3,13 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/config.h"
-#include "host/host_state.h"
 #include "host/log.h"
-#include "platform/backend.h"
 #include "platform/display.h"
 #include "render/render.h"
-#include "resources/resources.h"
 #include "video/pixel_convert.h"
 #include "video/video.h"
 #include "video/video_state.h"
@@ -45,9 +41,9 @@ void CreateFrameBuffer() {
     std::free(g_video.frameBuffer->pixels);
     g_video.frameBuffer->pixels = nullptr;
   }
-  Bitmap* fb = CacheBitmap("KBZ_FRAME_BUFFER");
+  Bitmap* fb = g_video.host.cacheBitmap("KBZ_FRAME_BUFFER");
   g_video.frameBuffer = fb;
-  const ModuleSettings& s = Settings();
+  const ModuleSettings& s = VideoSettings();
   const int64_t pixels = int64_t{s.width} * int64_t{s.height};
   if (s.width > 0 && s.height > 0 && pixels <= kMaxFramePixels)
     fb->pixels = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(pixels), 4));
@@ -63,20 +59,24 @@ void CreateFrameBuffer() {
 }
 
 void UpdatePresentRect() {
-  platform::Window& window = platform::Current().window();
-  if (Settings().windowed != 0) {
+  platform::Window& window = *g_video.host.window;
+  if (VideoSettings().windowed != 0) {
     if (g_video.window != nullptr) g_video.presentRect = window.ClientRectOnScreen(g_video.window);
   } else {
     g_video.presentRect = {0, 0, window.ScreenWidth(), window.ScreenHeight()};
   }
 }
 
-bool DesktopFullScreen() { return Settings().windowed == 0 && g_fullscreenDesktop != 0; }
+bool DesktopFullScreen() {
+  const int32_t* desktop = g_video.host.fullscreenDesktop;
+  return VideoSettings().windowed == 0 && desktop != nullptr && *desktop != 0;
+}
 
 platform::ScreenRect PictureRect() {
-  const ModuleSettings& s = Settings();
+  const ModuleSettings& s = VideoSettings();
   if (s.windowed == 0 && !DesktopFullScreen()) return g_video.presentRect;
-  return FitPicture(g_video.presentRect, s.width, s.height, g_scaleMode);
+  const ScaleMode mode = g_video.host.scaleMode != nullptr ? *g_video.host.scaleMode : ScaleMode::Stretch;
+  return FitPicture(g_video.presentRect, s.width, s.height, mode);
 }
 
 void PresentFrame() {
@@ -111,7 +111,7 @@ void PresentFrame() {
 
   // A window, or full screen on the desktop, gets the picture scaled into its rectangle; full screen at the
   // frame's own mode gets it unscaled at the corner.
-  const bool scaled = Settings().windowed != 0 || DesktopFullScreen();
+  const bool scaled = VideoSettings().windowed != 0 || DesktopFullScreen();
   const platform::ScreenRect picture = PictureRect();
   platform::Display& display = *g_video.display;
   Result r = scaled ? display.Blt(*front, picture, *back) : display.BltFast(*front, 0, 0, *back);

@@ -6,6 +6,7 @@
 #include "kebzo/bitmap.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "video/video_host.h"
 
 namespace kbz {
 
@@ -18,9 +19,13 @@ struct VideoState {
   platform::ScreenRect presentRect;
   Bitmap* frameBuffer = nullptr;  // a record of the bitmap cache; never moves
   bool classRegistered = false;   // the window class is registered once and never unregistered
+  VideoHost host;                 // what video uses of the host (SetVideoHost)
 };
 
 extern VideoState g_video;
+
+// The live settings, through the host's link; a zeroed set of video's own while there is none.
+ModuleSettings& VideoSettings();
 
 // The back surface of frame size in the display's depth; null (with its log line) when refused.
 std::unique_ptr<platform::Surface> CreateBackSurface(int32_t width, int32_t height);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/zaxo.h"
 #include "audio/zaxo_internal.h"
 #include "platform/backend.h"
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     std::printf("SDL2 backend not available: %s\n", error.c_str());
     return 0;
   }
-  platform::SetCurrent(backend.get());
+  ZAXO_UsePlatform(&backend->clock(), backend->soundDevice());
   zaxo::ZAXO_SetLogCallback(nullptr);
   if (!zaxo::ZAXO_InitAudio(44100, 16, 0)) {
     std::printf("no audio device\n");
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     zaxo::ZAXO_StopChannel(id);
   }
   zaxo::ZAXO_ShutdownAudio();
-  platform::SetCurrent(nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr);
   std::sort(latencies.begin(), latencies.end());
   double sum = 0;
   for (double l : latencies) sum += l;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/zaxo.h"
 #include "audio/zaxo_internal.h"
 #include "bench/common/bench_report.h"
 #include "bench_util.h"
@@ -118,7 +119,7 @@ void StreamingShare(const std::string& dir) {
   options.headless = true;
   std::string error;
   std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options, &error);
-  platform::SetCurrent(backend.get());
+  ZAXO_UsePlatform(&backend->clock(), backend->soundDevice());
   zaxo::ZAXO_SetLogCallback(nullptr);
   // 36 channels: records 0 to 31 are mono and are the ones play searches.
   zaxo::ZAXO_InitAudio(44100, 36, 1);
@@ -149,7 +150,7 @@ void StreamingShare(const std::string& dir) {
   std::printf("%d channels of streamed mono Ogg, %.1f s: refills %.1f ms of CPU, %.3f %% of one core\n", playing,
               seconds, busy * 1e3, 100.0 * busy / seconds);
   zaxo::ZAXO_ShutdownAudio();
-  platform::SetCurrent(nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr);
 }
 
 }  // namespace

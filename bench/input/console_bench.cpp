@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/console.h"
-#include "host/host_state.h"
+#include "host/host_context.h"
 #include "host/log.h"
 #include "kebzo/font.h"
 #include "render/draw_state.h"
@@ -31,8 +31,10 @@ struct Scene {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight, 0xFF203040u);
   std::vector<uint32_t> copy = pixels;
   Bitmap frame{};
+  HostContext context;  // the console's state and the frame rate the overlay shows
 
   Scene() {
+    SetCurrentHost(&context);
     InstallBlitters();
     frame.width = kWidth;
     frame.height = kHeight;
@@ -60,7 +62,7 @@ struct Scene {
       std::snprintf(line, sizeof line, "line %4d: the quick brown fox jumps over the lazy dog %d\n", i, i * 7);
       LogAppend(line);  // into the ring only
     }
-    g_host.framesPerSecond = 62.5f;
+    context.framesPerSecond = 62.5f;
   }
 };
 

@@ -4,9 +4,12 @@
 
 #include "fuzz/fuzz_support.h"
 #include "host/config.h"
+#include "host/host_context.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kbz::fuzz::EnterScratchFolder();
+  static kbz::HostContext context;  // ReadConfig fills the current context's configuration
+  kbz::SetCurrentHost(&context);
   return 0;
 }
 

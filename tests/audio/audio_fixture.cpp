@@ -1,6 +1,8 @@
 // The mixer tests' fixture: backend, captured messages, sample records.
 #include "audio_fixture.h"
 
+#include "audio/zaxo.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -29,13 +31,13 @@ void MixerTest::SetUp() {
 void MixerTest::StartBackend(const platform::BackendOptions& options) {
   if (backend_) {
     zaxo::ZAXO_ShutdownAudio();
-    platform::SetCurrent(nullptr);
+    ZAXO_UsePlatform(nullptr, nullptr);
     backend_.reset();
   }
   std::string error;
   backend_ = platform::CreateBackend(options, &error);
   ASSERT_TRUE(backend_) << error;
-  platform::SetCurrent(backend_.get());
+  ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice());
   Device()->KeepCapture(true);
   // As in a fresh process.
   zaxo::g_mixer.idCounter = 1;
@@ -48,7 +50,7 @@ void MixerTest::StartBackend(const platform::BackendOptions& options) {
 void MixerTest::TearDown() {
   zaxo::ZAXO_ShutdownAudio();
   zaxo::g_mixer.channelCount = 0;
-  platform::SetCurrent(nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr);
   backend_.reset();
   TakeLines();
 }

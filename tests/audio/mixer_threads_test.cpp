@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/zaxo.h"
 #include "audio/zaxo_internal.h"
 #include "platform/backend.h"
 #include "support/run_host.h"
@@ -67,13 +68,13 @@ class MixerThreads : public testing::Test {
     std::string error;
     backend_ = platform::CreateBackend(options, &error);
     ASSERT_TRUE(backend_) << error;
-    platform::SetCurrent(backend_.get());
+    ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice());
     ZAXO_SetLogCallback(CountLine);
   }
   void TearDown() override {
     ZAXO_ShutdownAudio();
     ZAXO_SetLogCallback(nullptr);
-    platform::SetCurrent(nullptr);
+    ZAXO_UsePlatform(nullptr, nullptr);
     backend_.reset();
   }
   // Lets the feeding thread run a few passes (it sleeps 52 ms between them).

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/zaxo.h"
 #include "audio/zaxo_internal.h"
 #include "platform/backend.h"
 #include "platform/sound_device.h"
@@ -92,7 +93,7 @@ TEST_F(SdlSound, CallbackMixesTheBufferIntoTheDevice) {
 }
 
 TEST_F(SdlSound, MixerPlaysASampleBitExactThroughTheRealPath) {
-  platform::SetCurrent(backend_.get());
+  ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice());
   zaxo::ZAXO_SetLogCallback(nullptr);
   ASSERT_TRUE(zaxo::ZAXO_InitAudio(44100, 8, 0));
   const std::vector<int16_t> samples = Noise(44100);  // half a second of stereo
@@ -111,7 +112,7 @@ TEST_F(SdlSound, MixerPlaysASampleBitExactThroughTheRealPath) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(zaxo::ZAXO_GetChannelState(id), 0);
   zaxo::ZAXO_ShutdownAudio();
-  platform::SetCurrent(nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr);
   const std::string out = ReadFile(capture_);
   std::vector<int16_t> got(out.size() / 2);
   std::memcpy(got.data(), out.data(), got.size() * 2);

@@ -268,7 +268,7 @@ class ZaxoFade : public ZaxoStream, public testing::WithParamInterface<FadeCase>
 std::mutex g_timedMutex;
 std::vector<std::pair<uint32_t, std::string>> g_timed;
 int TimedCapture(const char* text) {
-  const uint32_t now = platform::Current().clock().Milliseconds();
+  const uint32_t now = zaxo::g_mixer.clock->Milliseconds();  // the clock the mixer runs on
   std::lock_guard<std::mutex> lock(g_timedMutex);
   g_timed.emplace_back(now, text);
   return 0;
@@ -287,7 +287,7 @@ TEST_P(ZaxoFade, CrossfadeTimingsInTheLogAndTheCapture) {
     std::lock_guard<std::mutex> lock(g_timedMutex);
     g_timed.clear();
   }
-  const uint32_t switchTime = platform::Current().clock().Milliseconds();
+  const uint32_t switchTime = backend_->clock().Milliseconds();
   const uint64_t switchFrame = Device()->FramesOut();
   ZAXO_DynSwitchSample(id, second, 0, fade.transition);
   const int32_t newIndex = ChannelIndex(FindChannel(id));

@@ -153,10 +153,10 @@ TEST_F(ZaxoInit, AFailedInitLeavesNothingRunning) {
 }
 
 TEST_F(ZaxoInit, WithoutASoundDeviceInitFailsQuietly) {
-  platform::SetCurrent(nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr);
   EXPECT_FALSE(ZAXO_InitAudio(44100, 32, 0));
   EXPECT_EQ(TakeLines(), (Lines{"ZAXO_InitAudio ()\n", "ZAXO_ShutdownAudio ()\n", "ZAXO_ShutdownAudio ()\n"}));
-  platform::SetCurrent(backend_.get());
+  ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice());
 }
 
 using ZaxoChannels = MixerTest;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/config.h"
+#include "host/host_context.h"
 #include "host/log.h"
 #include "support/run_host.h"
 
@@ -37,8 +38,10 @@ class ConfigFile : public ::testing::Test {
     ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
     oldDir_ = buffer;
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    SetCurrentHost(&context_);
   }
   void TearDown() override {
+    SetCurrentHost(nullptr);
     ASSERT_EQ(chdir(oldDir_.c_str()), 0);
     LogSetToFile(false);
   }
@@ -48,6 +51,8 @@ class ConfigFile : public ::testing::Test {
   }
   test::TempDir dir_;
   std::string oldDir_;
+  HostContext context_;
+  const HostConfig& config_ = context_.config;
 };
 
 TEST_F(ConfigFile, Cases) {
@@ -66,15 +71,15 @@ TEST_F(ConfigFile, Cases) {
   };
   for (const Case& c : cases) {
     Read(c.text);
-    EXPECT_EQ(g_consoleEnabled, c.console) << c.text;
-    EXPECT_EQ(g_logToFile, c.logToFile) << c.text;
+    EXPECT_EQ(config_.consoleEnabled, c.console) << c.text;
+    EXPECT_EQ(config_.logToFile, c.logToFile) << c.text;
   }
 }
 
 TEST_F(ConfigFile, LongLinesArriveInPieces) {
   // 600 characters of padding and then a key: the key starts a piece of its own after 510 characters.
   Read(std::string(510, '#') + "enable_console 1\n");
-  EXPECT_EQ(g_consoleEnabled, 1);
+  EXPECT_EQ(config_.consoleEnabled, 1);
 }
 
 TEST(ConfigLine, ScaleTakesOneOfThreeWordsAtTheStart) {
@@ -123,9 +128,9 @@ TEST_F(ConfigFile, DisplayKeys) {
   };
   for (const Case& c : cases) {
     Read(c.text);
-    EXPECT_EQ(g_consoleEnabled, c.console) << c.text;
-    EXPECT_EQ(g_fullscreenDesktop, c.desktop) << c.text;
-    EXPECT_EQ(g_scaleMode, c.scale) << c.text;
+    EXPECT_EQ(config_.consoleEnabled, c.console) << c.text;
+    EXPECT_EQ(config_.fullscreenDesktop, c.desktop) << c.text;
+    EXPECT_EQ(config_.scaleMode, c.scale) << c.text;
   }
 }
 
@@ -133,10 +138,10 @@ TEST_F(ConfigFile, MissingFileLeavesBothOff) {
   Read("enable_console 1\nfullscreen_desktop 1\nscale integer\n");
   std::remove(dir_.File("kebzo.ini").c_str());
   ReadConfig();
-  EXPECT_EQ(g_consoleEnabled, 0);
-  EXPECT_EQ(g_logToFile, 0);
-  EXPECT_EQ(g_fullscreenDesktop, 0);
-  EXPECT_EQ(g_scaleMode, ScaleMode::Stretch);
+  EXPECT_EQ(config_.consoleEnabled, 0);
+  EXPECT_EQ(config_.logToFile, 0);
+  EXPECT_EQ(config_.fullscreenDesktop, 0);
+  EXPECT_EQ(config_.scaleMode, ScaleMode::Stretch);
 }
 
 }  // namespace

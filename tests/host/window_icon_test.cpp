@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "host/core.h"
+#include "host/host_context.h"
 #include "host/window_proc.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_window.h"
@@ -17,7 +19,10 @@ TEST(WindowIcon, CreationSetsTheApplicationIconAsBigAndSmallIcon) {
   std::string error;
   std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options, &error);
   ASSERT_TRUE(backend) << error;
-  platform::SetCurrent(backend.get());
+  HostContext host;  // the window procedure keeps the window's state in the current context
+  host.backend = backend.get();
+  SetCurrentHost(&host);
+  LinkSubsystems(host);
   auto& window = static_cast<platform::HeadlessWindow&>(backend->window());
   platform::WindowDesc desc;
   desc.title = "icon";
@@ -35,7 +40,8 @@ TEST(WindowIcon, CreationSetsTheApplicationIconAsBigAndSmallIcon) {
   EXPECT_EQ(big->pixels[16 * 32 + 16] >> 24, 0xFFu);
   window.DestroyMainWindow(handle);
   EXPECT_EQ(window.icon(true), nullptr);
-  platform::SetCurrent(nullptr);
+  UnlinkSubsystems();
+  SetCurrentHost(nullptr);
 }
 
 }  // namespace

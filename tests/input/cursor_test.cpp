@@ -24,11 +24,11 @@ class Cursors : public ::testing::Test {
     std::string error;
     backend_ = platform::CreateBackend(options, &error);
     ASSERT_NE(backend_, nullptr) << error;
-    platform::SetCurrent(backend_.get());
+    SetCursorSource(backend_->cursors());
     cursors_ = dynamic_cast<platform::HeadlessCursors*>(backend_->cursors());
     ASSERT_NE(cursors_, nullptr);
   }
-  void TearDown() override { platform::SetCurrent(nullptr); }
+  void TearDown() override { SetCursorSource(nullptr); }
 
   std::unique_ptr<platform::Backend> backend_;
   platform::HeadlessCursors* cursors_ = nullptr;
@@ -139,9 +139,9 @@ TEST_F(Cursors, TheHandIsOutlinedInBlackWithItsHotSpotAtTheFingertip) {
 }
 
 TEST_F(Cursors, WithoutABackendNothingHappens) {
-  platform::SetCurrent(nullptr);
+  SetCursorSource(nullptr);
   EXPECT_EQ(SetCursorShape("WAIT"), nullptr);
-  platform::SetCurrent(backend_.get());
+  SetCursorSource(backend_->cursors());
   EXPECT_EQ(cursors_->setCount(), 0);
 }
 

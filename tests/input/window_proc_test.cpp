@@ -12,7 +12,8 @@
 
 #include "host/config.h"
 #include "host/console.h"
-#include "host/host_state.h"
+#include "host/core.h"
+#include "host/host_context.h"
 #include "host/input.h"
 #include "host/log.h"
 #include "host/window_proc.h"
@@ -57,16 +58,18 @@ class InProcess : public ::testing::Test {
     std::string error;
     backend_ = platform::CreateBackend(options, &error);
     ASSERT_NE(backend_, nullptr) << error;
-    platform::SetCurrent(backend_.get());
     std::memset(&services_, 0, sizeof services_);
     std::memset(&module_, 0, sizeof module_);
     std::memset(&audio_, 0, sizeof audio_);
     module_.OnEvent = RecordEvent;
     audio_.ZAXO_SetActive = RecordSetActive;
-    g_host = HostState{};
-    g_host.services = &services_;
-    g_host.module = &module_;
-    g_consoleEnabled = 1;
+    host_ = std::make_unique<HostContext>();
+    host_->services = &services_;
+    host_->module = &module_;
+    host_->config.consoleEnabled = 1;
+    host_->backend = backend_.get();
+    SetCurrentHost(host_.get());
+    LinkSubsystems(*host_);
     g_events.clear();
     g_setActive.clear();
     LogAllocate();
@@ -76,9 +79,9 @@ class InProcess : public ::testing::Test {
   }
   void TearDown() override {
     LogFree();
-    g_host = HostState{};
-    g_consoleEnabled = 0;
-    platform::SetCurrent(nullptr);
+    UnlinkSubsystems();
+    SetCurrentHost(nullptr);
+    host_.reset();
   }
 
   intptr_t Send(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) {
@@ -95,14 +98,15 @@ class InProcess : public ::testing::Test {
   platform::HeadlessWindow& Window() { return static_cast<platform::HeadlessWindow&>(backend_->window()); }
 
   std::unique_ptr<platform::Backend> backend_;
+  std::unique_ptr<HostContext> host_;  // fresh for each test
   ServicesTable services_;
   ModuleRecord module_;
   AudioInterface audio_;
 };
 
 TEST_F(InProcess, IndicesOutsideTheArraysAreIgnored) {
-  std::fill(std::begin(g_keyState), std::end(g_keyState), 0x5A5A);
-  std::fill(std::begin(g_inputValue), std::end(g_inputValue), 1.5f);
+  std::fill(std::begin(host_->input.keyState), std::end(host_->input.keyState), 0x5A5A);
+  std::fill(std::begin(host_->input.inputValue), std::end(host_->input.inputValue), 1.5f);
   for (int32_t bad : {-1, kInputSlots, kInputSlots + 1, INT32_MIN, INT32_MAX}) {
     SCOPED_TRACE(bad);
     SetKey(bad, 7);
@@ -110,13 +114,13 @@ TEST_F(InProcess, IndicesOutsideTheArraysAreIgnored) {
     EXPECT_EQ(GetKey(bad), 0);
     EXPECT_EQ(GetValue(bad), 0.0f);
   }
-  for (int32_t i = 0; i < kInputSlots; ++i) ASSERT_EQ(g_keyState[i], 0x5A5A) << i;
-  EXPECT_EQ(g_inputValue[0], 1.5f);
-  EXPECT_EQ(g_inputValue[kInputSlots - 1], 1.5f);
+  for (int32_t i = 0; i < kInputSlots; ++i) ASSERT_EQ(host_->input.keyState[i], 0x5A5A) << i;
+  EXPECT_EQ(host_->input.inputValue[0], 1.5f);
+  EXPECT_EQ(host_->input.inputValue[kInputSlots - 1], 1.5f);
   // A key message with a code beyond the array changes nothing either.
   Send(Msg::KeyDown, 5000);
   Send(Msg::KeyUp, static_cast<uintptr_t>(-1));
-  for (int32_t i = 0; i < kInputSlots; ++i) ASSERT_EQ(g_keyState[i], 0x5A5A) << i;
+  for (int32_t i = 0; i < kInputSlots; ++i) ASSERT_EQ(host_->input.keyState[i], 0x5A5A) << i;
 }
 
 TEST_F(InProcess, GetKeyClearsOnlyTheUnreadBit) {
@@ -187,7 +191,7 @@ TEST_F(InProcess, SizeAndActivationSetTheMainLoopFlags) {
                {SizeKind::MaxHide, false}, {SizeKind::MaxShow, true},    {9, true}};
   for (const auto& c : sizes) {
     Send(Msg::Size, c.wParam);
-    EXPECT_EQ(g_host.appVisible, c.visible) << c.wParam;
+    EXPECT_EQ(host_->appVisible, c.visible) << c.wParam;
   }
   const struct {
     uintptr_t wParam;
@@ -200,13 +204,13 @@ TEST_F(InProcess, SizeAndActivationSetTheMainLoopFlags) {
   // Without an audio interface only the flag changes; with one, ZAXO_SetActive follows the flag when the
   // settings ask for it.
   for (int round = 0; round < 3; ++round) {
-    g_host.audioInterface = round == 0 ? nullptr : &audio_;
+    host_->audioInterface = round == 0 ? nullptr : &audio_;
     services_.settings.pauseAudioWhenInactive = round == 2 ? 1 : 0;
     g_setActive.clear();
     std::vector<bool> flags;
     for (const auto& c : activations) {
       Send(Msg::Activate, c.wParam);
-      EXPECT_EQ(g_host.appActive, c.active) << c.wParam;
+      EXPECT_EQ(host_->appActive, c.active) << c.wParam;
       flags.push_back(c.active);
     }
     EXPECT_EQ(g_setActive, round == 2 ? flags : std::vector<bool>{}) << "round " << round;
@@ -220,16 +224,16 @@ TEST_F(InProcess, ConsoleToggleIsMirroredIntoTheSettings) {
   Key(VK_OEM_5);
   EXPECT_FALSE(ConsoleIsOpen());
   EXPECT_EQ(services_.settings.consoleOpen, 0);
-  g_consoleEnabled = 0;
+  host_->config.consoleEnabled = 0;
   Key(VK_OEM_5);
   EXPECT_FALSE(ConsoleIsOpen());
-  EXPECT_EQ(g_keyState[VK_OEM_5], 3);
+  EXPECT_EQ(host_->input.keyState[VK_OEM_5], 3);
 }
 
 TEST_F(InProcess, OverlayTogglesOnlyWithTheConsoleOpen) {
   Key(VK_F1);
   EXPECT_FALSE(OverlayIsOn());
-  EXPECT_EQ(g_keyState[VK_F1], 3);
+  EXPECT_EQ(host_->input.keyState[VK_F1], 3);
   Key(VK_OEM_5);
   Key(VK_F1);
   EXPECT_TRUE(OverlayIsOn());
@@ -334,7 +338,7 @@ TEST_F(InProcess, InputLineEditing) {
   Key(VK_BACK);
   Type("!");
   EXPECT_EQ(std::string(ConsoleInputLine()).substr(505), "zzzzz!");
-  EXPECT_EQ(g_keyState[VK_BACK], 0);
+  EXPECT_EQ(host_->input.keyState[VK_BACK], 0);
   EXPECT_TRUE(g_events.empty());
 }
 

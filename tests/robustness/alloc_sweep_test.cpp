@@ -13,6 +13,7 @@
 #include "alloc_fail.h"
 #include "audio/zaxo_internal.h"
 #include "host/config.h"
+#include "host/host_context.h"
 #include "host/log.h"
 #include "platform/headless/input_script.h"
 #include "resources/image_decoder.h"
@@ -256,13 +257,17 @@ TEST_F(AllocationSweep, BlankBitmap) {
 
 TEST_F(AllocationSweep, ConfigFile) {
   dir_.Write("kebzo.ini", "enable_console 1\nlog_to_file 0\n");
+  HostContext context;
+  SetCurrentHost(&context);
+  const HostConfig& config = context.config;
   Sweep(
-      [] {
+      [&config] {
         ReadConfig();
-        if (g_consoleEnabled == 1 && g_logToFile == 0) return Outcome::kClean;
-        return g_consoleEnabled == 0 && g_logToFile == 0 ? Outcome::kEmpty : Outcome::kWrong;
+        if (config.consoleEnabled == 1 && config.logToFile == 0) return Outcome::kClean;
+        return config.consoleEnabled == 0 && config.logToFile == 0 ? Outcome::kEmpty : Outcome::kWrong;
       },
       [] {});
+  SetCurrentHost(nullptr);
 }
 
 TEST_F(AllocationSweep, InputScript) {

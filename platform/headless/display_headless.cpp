@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/common/capture.h"
 #include "platform/common/memory_surface.h"
-#include "platform/headless/display_picture.h"
 #include "platform/headless/headless_backend.h"
 
 namespace kbz::platform {

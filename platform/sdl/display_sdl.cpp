@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/capture.h"
 #include "platform/common/memory_surface.h"
-#include "platform/headless/display_picture.h"
 #include "platform/sdl/display_geometry.h"
 #include "platform/sdl/sdl_backend.h"
 

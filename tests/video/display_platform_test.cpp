@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "image_file.h"
+#include "platform/common/capture.h"
 #include "platform/common/memory_surface.h"
 #include "platform/display.h"
-#include "platform/headless/display_picture.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/display_geometry.h"
 #include "support/run_host.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/common/capture.h"
+#include "platform/common/software_sound_device.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/software_sound_device.h"
 
 namespace kbz::platform {
 

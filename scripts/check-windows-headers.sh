@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Keeps the platform contracts fit for a Windows backend, whose files include <windows.h> (and the sound and
-# display headers) before ours: every platform/*.h header must compile after them with the 64-bit and 32-bit
-# mingw-w64 compilers, alone and all together, without a warning; no name in those headers (or in the
-# project headers they include) may be a macro of the Windows headers, since such a macro renames a method or
-# a constant silently instead of failing the build (MessageBox becomes MessageBoxA, for example); and the
-# numbers of platform/codes.h must be the system's own, which modules and the log lines rely on.
+# display headers) before ours: every platform/*.h header and every header of what the backends share
+# (platform/common/*.h) must compile after them with the 64-bit and 32-bit mingw-w64 compilers, alone and
+# all together, without a warning; no name in those headers (or in the project headers they include) may be
+# a macro of the Windows headers, since such a macro renames a method or a constant silently instead of
+# failing the build (MessageBox becomes MessageBoxA, for example); and the numbers of platform/codes.h must
+# be the system's own, which modules and the log lines rely on.
 # Exits non-zero and lists the errors when anything is wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ for cxx in "${compilers[@]}"; do
 done
 
 headers=()
-for h in platform/*.h; do
+for h in platform/*.h platform/common/*.h; do
   skip=0
   for x in "${excluded[@]+"${excluded[@]}"}"; do [ "$h" = "$x" ] && skip=1; done
   [ "$skip" = 1 ] || headers+=("$h")
@@ -92,7 +93,8 @@ for cxx in "${compilers[@]}"; do
     fi
   done
   if ! "$cxx" "${flags[@]}" -fsyntax-only "$tmp/all.cpp" > "$tmp/out.txt" 2>&1; then
-    echo "check-windows: platform/*.h together after ${system_headers[*]}, with codes.h's numbers checked ($cxx):"
+    echo "check-windows: platform/*.h and platform/common/*.h together after ${system_headers[*]}," \
+      "with codes.h's numbers checked ($cxx):"
     sed "s|$tmp/all.cpp|<test of all headers>|" "$tmp/out.txt"
     failures=$((failures + 1))
   fi
@@ -134,6 +136,6 @@ if [ "$failures" -ne 0 ]; then
   echo "check-windows: $failures problem(s) in the platform headers"
   exit 1
 fi
-echo "check-windows: ${#headers[@]} platform/*.h headers compile after <windows.h> with x86_64 and i686" \
-  "mingw-w64, use no Windows macro name ($(wc -l < "$tmp/scanned.txt") headers scanned), and" \
+echo "check-windows: ${#headers[@]} platform/*.h and platform/common/*.h headers compile after <windows.h>" \
+  "with x86_64 and i686 mingw-w64, use no Windows macro name ($(wc -l < "$tmp/scanned.txt") headers scanned), and" \
   "${#values[@]} codes equal the system's"

@@ -16,9 +16,9 @@
 
 #include "bench/common/bench_report.h"
 #include "bench_util.h"
+#include "platform/common/software_sound_device.h"
+#include "platform/common/sound_mix.h"
 #include "platform/cpu_features.h"
-#include "platform/software_sound_device.h"
-#include "platform/sound_mix.h"
 
 namespace kbz::bench {
 namespace {

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/headless/display_picture.h"
+#include "platform/common/capture.h"
+#include "platform/common/memory_surface.h"
 #include "platform/headless/headless_backend.h"
 
 namespace kbz::platform {
@@ -15,48 +16,21 @@ class HeadlessDisplay;
 
 // Back rows are padded to a multiple of 16 bytes plus 16 more, and the padding is filled with this byte, so
 // that a copy that ignores the pitch shows at once.
-constexpr int32_t kPitchPad = 16;
-constexpr uint8_t kPadByte = 0xCD;
+constexpr RowLayout kBackRows{16, 16, 0xCD};
 constexpr int32_t kMaxSurfaceSide = 16384;
 
-class HeadlessSurface : public Surface {
+// A surface in memory with the faults of --fault: the back surface is lost before its pass's first lock,
+// and a hard loss refuses the restore for that pass.
+class HeadlessSurface : public MemorySurface {
  public:
-  enum class Role { Primary, Back };
-
   HeadlessSurface(HeadlessDisplay& owner, Role role, int32_t width, int32_t height, int32_t depth)
-      : owner_(owner), role_(role), width_(width), height_(height), depth_(depth) {
-    if (role == Role::Back) {
-      const int32_t row = width * BytesPerPixel(depth);
-      pitch_ = (row + 15) / 16 * 16 + kPitchPad;
-      memory_.assign(static_cast<size_t>(pitch_) * static_cast<size_t>(height), kPadByte);
-    }
-  }
-  ~HeadlessSurface() override;
+      : MemorySurface(role, width, height, depth, kBackRows), owner_(owner) {}
 
   Result Lock(SurfaceLock* lock) override;
-  Result Unlock() override {
-    if (!locked_) return DisplayError::NotLocked;
-    locked_ = false;
-    return Ok;
-  }
   Result Restore() override;
-  int32_t width() const override { return width_; }
-  int32_t height() const override { return height_; }
-  int32_t depth() const override { return depth_; }
-
-  Role role() const { return role_; }
-  bool lost = false;
-  bool locked() const { return locked_; }
-  const uint8_t* bits() const { return memory_.data(); }
-  int32_t pitch() const { return pitch_; }
 
  private:
   HeadlessDisplay& owner_;
-  Role role_;
-  int32_t width_, height_, depth_;
-  int32_t pitch_ = 0;
-  std::vector<uint8_t> memory_;
-  bool locked_ = false;
 };
 
 class HeadlessDisplay : public Display {
@@ -230,24 +204,15 @@ class HeadlessDisplay : public Display {
   Picture shown_;
 };
 
-HeadlessSurface::~HeadlessSurface() = default;
-
 Result HeadlessSurface::Lock(SurfaceLock* lock) {
-  if (role_ != Role::Back) return DisplayError::Generic;  // the screen itself is never locked
-  owner_.ApplyBackFaults(*this);
-  if (lost) return DisplayError::SurfaceLost;
-  if (locked_) return DisplayError::SurfaceBusy;
-  locked_ = true;
-  lock->bits = memory_.data();
-  lock->pitch = pitch_;
-  return Ok;
+  if (role() == Role::Back) owner_.ApplyBackFaults(*this);
+  return MemorySurface::Lock(lock);
 }
 
 Result HeadlessSurface::Restore() {
   if (!lost) return Ok;
-  if (role_ == Role::Back && owner_.RestoreRefused()) return DisplayError::WrongMode;
-  lost = false;
-  return Ok;
+  if (role() == Role::Back && owner_.RestoreRefused()) return DisplayError::WrongMode;
+  return MemorySurface::Restore();
 }
 
 }  // namespace

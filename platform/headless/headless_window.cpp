@@ -30,66 +30,17 @@ void HeadlessWindow::DestroyMainWindow(WindowHandle window) {
   }
   Send(window, Msg::Destroy, 0, 0);
   // Messages still queued for the old window are dropped with it.
-  std::deque<Message> kept;
-  for (const Message& m : queue_)
-    if (m.window != window) kept.push_back(m);
-  queue_.swap(kept);
+  DropMessagesOf(window);
   window_.reset();
   iconBig_ = nullptr;
   iconSmall_ = nullptr;
 }
 
-void HeadlessWindow::Post(uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  if (!window_) return;
-  queue_.push_back(Message{window_.get(), id, wParam, lParam});
-}
-
-bool HeadlessWindow::HasMessage() { return quitPosted_ || !queue_.empty(); }
-
-bool HeadlessWindow::TakeMessage(Message* message) {
-  // The quit message is delivered once nothing else waits, as the window system does.
-  if (!queue_.empty()) {
-    *message = queue_.front();
-    queue_.pop_front();
-    return true;
-  }
-  if (quitPosted_) {
-    quitPosted_ = false;
-    *message = Message{nullptr, Msg::Quit, static_cast<uintptr_t>(quitCode_), 0};
-    return false;
-  }
-  *message = Message{};
-  return true;
-}
-
-intptr_t HeadlessWindow::Dispatch(const Message& message) {
-  if (message.window == nullptr) return 0;
-  return Send(message.window, message.id, message.wParam, message.lParam);
-}
-
-intptr_t HeadlessWindow::Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  if (!window_ || window != window_.get() || desc_.proc == nullptr) return 0;
-  return desc_.proc(window, id, wParam, lParam);
-}
-
-intptr_t HeadlessWindow::DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  if (id == Msg::SetIcon) {
-    const IconImage*& slot = wParam == Icon::Big ? iconBig_ : iconSmall_;
-    const IconImage* previous = slot;
-    slot = reinterpret_cast<const IconImage*>(lParam);
-    return reinterpret_cast<intptr_t>(previous);
-  }
-  if (id == Msg::Close) {
-    DestroyMainWindow(window);
-  } else if (id == Msg::SysCommand && (wParam & 0xFFF0) == SysCommand::Close) {
-    Post(Msg::Close, 0, 0);
-  }
-  return 0;
-}
-
-void HeadlessWindow::PostQuit(int exitCode) {
-  quitPosted_ = true;
-  quitCode_ = exitCode;
+intptr_t HeadlessWindow::SetIcon(bool big, const IconImage* icon) {
+  const IconImage*& slot = big ? iconBig_ : iconSmall_;
+  const IconImage* previous = slot;
+  slot = icon;
+  return reinterpret_cast<intptr_t>(previous);
 }
 
 WindowHandle HeadlessWindow::ActiveWindow() { return active_; }

@@ -4,24 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 
+#include "platform/common/message_queue.h"
 #include "platform/headless/input_script.h"
-#include "platform/window.h"
 
 namespace kbz::platform {
 
-class HeadlessWindow : public Window {
+class HeadlessWindow : public QueuedWindow {
  public:
   WindowHandle CreateMainWindow(const WindowDesc& desc) override;
   void DestroyMainWindow(WindowHandle window) override;
-  bool HasMessage() override;
-  bool TakeMessage(Message* message) override;
-  intptr_t Dispatch(const Message& message) override;
-  intptr_t Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
-  intptr_t DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
-  void PostQuit(int exitCode) override;
   WindowHandle ActiveWindow() override;
   ScreenRect ClientRectOnScreen(WindowHandle window) override;
   int32_t ScreenWidth() override { return screenWidth_; }
@@ -41,18 +34,17 @@ class HeadlessWindow : public Window {
   int32_t cursorX() const { return cursorX_; }
   int32_t cursorY() const { return cursorY_; }
 
+ protected:
+  WindowHandle CurrentWindow() const override { return window_.get(); }
+  intptr_t SetIcon(bool big, const IconImage* icon) override;
+
  private:
   struct Handle {
     int unused = 0;
   };
-  void Post(uint32_t id, uintptr_t wParam, intptr_t lParam);
 
   std::unique_ptr<Handle> window_;
-  WindowDesc desc_;
   WindowHandle active_ = nullptr;
-  std::deque<Message> queue_;
-  bool quitPosted_ = false;
-  int quitCode_ = 0;
   int32_t screenWidth_ = 1920;
   int32_t screenHeight_ = 1080;
   int32_t desktopDepth_ = 32;

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/common/capture.h"
+#include "platform/common/software_sound_device.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/software_sound_device.h"
 
 namespace kbz::platform {
 
@@ -46,10 +46,8 @@ class HeadlessSoundDevice : public SoftwareSoundDevice {
   bool keep_ = false;
   std::vector<int16_t> kept_;
   uint64_t framesOut_ = 0;
-  std::FILE* capture_ = nullptr;
-  int32_t captureRate_ = 0;
-  uint64_t captureBytes_ = 0;
-  bool finished_ = false;
+  WavCapture capture_;
+  bool finished_ = false;  // the capture was written, or could not be made
   int16_t chunk_[2 * 1024];
 };
 

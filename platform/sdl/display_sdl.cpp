@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/display_picture.h"
+#include "platform/common/capture.h"
+#include "platform/common/memory_surface.h"
 #include "platform/sdl/display_geometry.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -31,41 +32,17 @@ Uint32 TextureFormat(int32_t depth) {
 
 class SdlDisplay;
 
-class SdlSurface : public Surface {
- public:
-  enum class Role { Primary, Back };
+// Back rows are padded to whole 32-bit words.
+constexpr RowLayout kBackRows{4, 0, 0};
 
+// A surface in memory with the texture it is shown through.
+class SdlSurface : public MemorySurface {
+ public:
   SdlSurface(SdlDisplay& owner, Role role, int32_t width, int32_t height, int32_t depth)
-      : owner_(owner), role_(role), width_(width), height_(height), depth_(depth) {
-    if (role == Role::Back) {
-      pitch_ = (width * BytesPerPixel(depth) + 3) / 4 * 4;
-      memory_.assign(static_cast<size_t>(pitch_) * static_cast<size_t>(height), 0);
-    }
-  }
+      : MemorySurface(role, width, height, depth, kBackRows), owner_(owner) {}
   ~SdlSurface() override;
 
-  Result Lock(SurfaceLock* lock) override {
-    if (role_ != Role::Back) return DisplayError::Generic;
-    if (locked_) return DisplayError::SurfaceBusy;
-    locked_ = true;
-    lock->bits = memory_.data();
-    lock->pitch = pitch_;
-    return Ok;
-  }
-  Result Unlock() override {
-    if (!locked_) return DisplayError::NotLocked;
-    locked_ = false;
-    return Ok;
-  }
   Result Restore() override;
-  int32_t width() const override { return width_; }
-  int32_t height() const override { return height_; }
-  int32_t depth() const override { return depth_; }
-
-  Role role() const { return role_; }
-  bool locked() const { return locked_; }
-  const uint8_t* bits() const { return memory_.data(); }
-  int32_t pitch() const { return pitch_; }
 
   // The texture this surface is shown through, made for the display's current renderer.
   SDL_Texture* texture = nullptr;
@@ -73,11 +50,6 @@ class SdlSurface : public Surface {
 
  private:
   SdlDisplay& owner_;
-  Role role_;
-  int32_t width_, height_, depth_;
-  int32_t pitch_ = 0;
-  std::vector<uint8_t> memory_;
-  bool locked_ = false;
 };
 
 class SdlDisplay : public Display {
@@ -311,7 +283,7 @@ class SdlDisplay : public Display {
 SdlSurface::~SdlSurface() { owner_.ForgetTexture(*this); }
 
 Result SdlSurface::Restore() {
-  if (role_ == Role::Primary) return owner_.MakeRenderer() ? Ok : DisplayError::Generic;
+  if (role() == Role::Primary) return owner_.MakeRenderer() ? Ok : DisplayError::Generic;
   return Ok;
 }
 

@@ -80,20 +80,12 @@ void SdlWindow::DestroyMainWindow(WindowHandle window) {
     focused_ = false;
   }
   Send(window_, Msg::Destroy, 0, 0);
-  std::deque<Message> kept;
-  for (const Message& m : queue_)
-    if (m.window != window) kept.push_back(m);
-  queue_.swap(kept);
+  DropMessagesOf(window);
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   // Events of the destroyed window that SDL still holds are dropped with it.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-}
-
-void SdlWindow::Post(uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  if (window_ == nullptr) return;
-  queue_.push_back(Message{window_, id, wParam, lParam});
 }
 
 void SdlWindow::TranslateWindowEvent(const SDL_WindowEvent& e) {
@@ -132,7 +124,7 @@ void SdlWindow::TranslateWindowEvent(const SDL_WindowEvent& e) {
   }
 }
 
-void SdlWindow::Pump() {
+void SdlWindow::GatherInput() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) {
@@ -145,76 +137,25 @@ void SdlWindow::Pump() {
   }
 }
 
-bool SdlWindow::HasMessage() {
-  if (queue_.empty()) Pump();
-  return quitPosted_ || !queue_.empty();
-}
-
-bool SdlWindow::TakeMessage(Message* message) {
-  if (queue_.empty() && !quitPosted_) Pump();
-  if (!queue_.empty()) {
-    *message = queue_.front();
-    queue_.pop_front();
-    return true;
-  }
-  if (quitPosted_) {
-    quitPosted_ = false;
-    *message = Message{nullptr, Msg::Quit, static_cast<uintptr_t>(quitCode_), 0};
-    return false;
-  }
-  *message = Message{};
-  return true;
-}
-
-intptr_t SdlWindow::Dispatch(const Message& message) {
-  if (message.window == nullptr) return 0;
-  return Send(message.window, message.id, message.wParam, message.lParam);
-}
-
-intptr_t SdlWindow::Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  if (window_ == nullptr || window != window_ || desc_.proc == nullptr) return 0;
-  return desc_.proc(window, id, wParam, lParam);
-}
-
-intptr_t SdlWindow::DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
-  if (id == Msg::SetIcon) {
-    // SDL keeps one icon per window; the big one is it.
-    const auto* icon = reinterpret_cast<const IconImage*>(lParam);
-    if (wParam == Icon::Big && window_ != nullptr && icon != nullptr && icon->pixels != nullptr && icon->width > 0 &&
-        icon->height > 0) {
-      SDL_Surface* surface =
-          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon->pixels), icon->width, icon->height, 32,
-                                             icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
-      if (surface != nullptr) {
-        SDL_SetWindowIcon(window_, surface);
-        SDL_FreeSurface(surface);
-      }
-    }
-    return 0;
-  }
-  if (id == Msg::Close) {
-    DestroyMainWindow(window);
-  } else if (id == Msg::SysCommand) {
-    switch (wParam & 0xFFF0) {
-      case SysCommand::Close:
-        Post(Msg::Close, 0, 0);
-        break;
-      case SysCommand::Minimize:
-        if (window_ != nullptr) SDL_MinimizeWindow(window_);
-        break;
-      case SysCommand::Maximize:
-        if (window_ != nullptr) SDL_MaximizeWindow(window_);
-        break;
-      default:
-        break;
+intptr_t SdlWindow::SetIcon(bool big, const IconImage* icon) {
+  // SDL keeps one icon per window; the big one is it.
+  if (big && window_ != nullptr && icon != nullptr && icon->pixels != nullptr && icon->width > 0 && icon->height > 0) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(icon->pixels), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+      SDL_SetWindowIcon(window_, surface);
+      SDL_FreeSurface(surface);
     }
   }
   return 0;
 }
 
-void SdlWindow::PostQuit(int exitCode) {
-  quitPosted_ = true;
-  quitCode_ = exitCode;
+void SdlWindow::SystemCommand(uintptr_t command) {
+  if (window_ == nullptr) return;
+  if (command == SysCommand::Minimize)
+    SDL_MinimizeWindow(window_);
+  else if (command == SysCommand::Maximize)
+    SDL_MaximizeWindow(window_);
 }
 
 WindowHandle SdlWindow::ActiveWindow() { return (window_ != nullptr && focused_) ? window_ : nullptr; }

@@ -4,23 +4,15 @@
 
 #include <SDL.h>
 
-#include <deque>
-
-#include "platform/window.h"
+#include "platform/common/message_queue.h"
 
 namespace kbz::platform {
 
-class SdlWindow : public Window {
+class SdlWindow : public QueuedWindow {
  public:
   ~SdlWindow() override;
   WindowHandle CreateMainWindow(const WindowDesc& desc) override;
   void DestroyMainWindow(WindowHandle window) override;
-  bool HasMessage() override;
-  bool TakeMessage(Message* message) override;
-  intptr_t Dispatch(const Message& message) override;
-  intptr_t Send(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
-  intptr_t DefaultProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) override;
-  void PostQuit(int exitCode) override;
   WindowHandle ActiveWindow() override;
   ScreenRect ClientRectOnScreen(WindowHandle window) override;
   int32_t ScreenWidth() override;
@@ -31,21 +23,21 @@ class SdlWindow : public Window {
 
   SDL_Window* sdlWindow() const { return window_; }
   const WindowDesc& desc() const { return desc_; }
-  // Queues a message for the main window (used by the event translation).
-  void Post(uint32_t id, uintptr_t wParam, intptr_t lParam);
+
+ protected:
+  WindowHandle CurrentWindow() const override { return window_; }
+  // Turns SDL's waiting events into messages.
+  void GatherInput() override;
+  intptr_t SetIcon(bool big, const IconImage* icon) override;
+  void SystemCommand(uintptr_t command) override;
 
  private:
-  void Pump();
   // Sends Msg::Create, shows and raises the new window, and reports its size and activation.
   WindowHandle ShowMainWindow(const WindowDesc& desc);
   void TranslateWindowEvent(const SDL_WindowEvent& event);
 
   SDL_Window* window_ = nullptr;
-  WindowDesc desc_;
   bool focused_ = false;
-  std::deque<Message> queue_;
-  bool quitPosted_ = false;
-  int quitCode_ = 0;
 };
 
 // Turns one keyboard, text or mouse event into messages for the main window; false when the event is none

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/common/software_sound_device.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/software_sound_device.h"
 
 namespace kbz::platform {
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "platform/common/software_sound_device.h"
+#include "platform/common/sound_mix.h"
 #include "platform/cpu_features.h"
-#include "platform/software_sound_device.h"
-#include "platform/sound_mix.h"
 
 namespace kbz::platform {
 namespace {

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "image_file.h"
+#include "platform/common/capture.h"
+#include "platform/common/memory_surface.h"
 #include "platform/display.h"
-#include "platform/headless/display_picture.h"
 #include "platform/headless/headless_backend.h"
 #include "support/run_host.h"
 
@@ -173,6 +174,49 @@ TEST_F(HeadlessDisplayTest, ScreenshotShowsTheCopiedPictureStretchedToTheDestina
   const uint32_t want[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0x848284}};
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(shot.At(x, y), want[y / 2][x / 2]) << x << "," << y;
+}
+
+TEST(MemorySurface, RowsFollowTheBackendsLayout) {
+  struct Case {
+    RowLayout layout;
+    int32_t width, depth, pitch;
+  };
+  const Case cases[] = {
+      {{16, 16, 0xCD}, 17, 32, 96},  // 68 bytes -> 80, plus 16
+      {{16, 16, 0xCD}, 16, 24, 64},  // 48 bytes, already a multiple
+      {{16, 16, 0xCD}, 3, 16, 32},   // 6 -> 16, plus 16
+      {{4, 0, 0}, 17, 24, 52},       // 51 -> 52
+      {{4, 0, 0}, 3, 16, 8},         // 6 -> 8
+      {{4, 0, 0}, 5, 32, 20},
+  };
+  for (const Case& c : cases) {
+    MemorySurface s(MemorySurface::Role::Back, c.width, 3, c.depth, c.layout);
+    SurfaceLock lock;
+    ASSERT_EQ(s.Lock(&lock), Ok);
+    EXPECT_EQ(lock.pitch, c.pitch) << c.width << "x" << c.depth;
+    EXPECT_EQ(s.pitch(), c.pitch);
+    // Every byte, padding included, starts as the layout's fill.
+    for (int32_t i = 0; i < 3 * c.pitch; ++i) ASSERT_EQ(lock.bits[i], c.layout.fill) << i;
+    EXPECT_EQ(s.Unlock(), Ok);
+  }
+}
+
+TEST(MemorySurface, LockRules) {
+  MemorySurface screen(MemorySurface::Role::Primary, 640, 480, 32, RowLayout{});
+  SurfaceLock lock;
+  EXPECT_EQ(screen.Lock(&lock), DisplayError::Generic);
+  EXPECT_EQ(screen.pitch(), 0);
+
+  MemorySurface back(MemorySurface::Role::Back, 4, 4, 16, RowLayout{});
+  EXPECT_EQ(back.Unlock(), DisplayError::NotLocked);
+  ASSERT_EQ(back.Lock(&lock), Ok);
+  EXPECT_TRUE(back.locked());
+  EXPECT_EQ(back.Lock(&lock), DisplayError::SurfaceBusy);
+  EXPECT_EQ(back.Unlock(), Ok);
+  back.lost = true;
+  EXPECT_EQ(back.Lock(&lock), DisplayError::SurfaceLost);
+  EXPECT_EQ(back.Restore(), Ok);
+  EXPECT_EQ(back.Lock(&lock), Ok);
 }
 
 TEST(Picture, WidensEachDepthToRgb) {

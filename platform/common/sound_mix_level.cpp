@@ -1,6 +1,6 @@
 // The mixing level: the highest kernel set this build has at or below the processor level in force.
+#include "platform/common/sound_mix_kernels.h"
 #include "platform/cpu_features.h"
-#include "platform/sound_mix_kernels.h"
 
 namespace kbz::platform {
 

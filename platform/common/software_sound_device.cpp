@@ -1,13 +1,13 @@
 // The software sound device shared by the backends: opening and closing, the output format, the buffers and
 // the rendering of the mix for the backend's output.
-#include "platform/software_sound_device.h"
+#include "platform/common/software_sound_device.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "platform/software_sound_buffer.h"
-#include "platform/sound_mix.h"
+#include "platform/common/software_sound_buffer.h"
+#include "platform/common/sound_mix.h"
 
 namespace kbz::platform {
 

@@ -1,6 +1,6 @@
 // The software sound device that both backends share: its secondary buffers and the mix of every playing
-// buffer into 16-bit stereo (see platform/sound_mix.h). A backend supplies only the output (the SDL2 audio
-// callback, or the virtual clock of headless runs) and calls Render.
+// buffer into 16-bit stereo (see platform/common/sound_mix.h). A backend supplies only the output (the SDL2
+// audio callback, or the virtual clock of headless runs) and calls Render.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/common/sound_mix.h"
 #include "platform/sound_device.h"
-#include "platform/sound_mix.h"
 
 namespace kbz::platform {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/sound_mix.h"
+#include "platform/common/sound_mix.h"
 
 namespace kbz::platform {
 

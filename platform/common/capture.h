@@ -1,14 +1,16 @@
-// Pictures as a display shows them, shared by both display backends: surface bytes at 32, 24 or 16 bits,
-// a nearest-neighbour stretch, the widening to 8-bit RGB and the PNG writer behind --screenshot.
+// What a run captures, for every backend: the picture as the display showed it (surface bytes at 32, 24 or
+// 16 bits, a nearest-neighbour stretch, the widening to 8-bit RGB) written by --screenshot as a PNG, and the
+// mixed audio written by --audio-out as a 16-bit stereo WAV.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-namespace kbz::platform {
+#include "platform/common/memory_surface.h"
 
-inline int32_t BytesPerPixel(int32_t depth) { return depth == 32 ? 4 : depth == 24 ? 3 : depth == 16 ? 2 : 0; }
+namespace kbz::platform {
 
 // Surface bytes with packed rows (width x bytes per pixel each).
 struct Picture {
@@ -37,5 +39,29 @@ bool WritePngRgb(const std::string& path, int32_t width, int32_t height, const s
 // The screenshot of a run: the picture, or a message on standard error when there is none or it cannot be
 // written.
 void WriteScreenshot(const std::string& path, const Picture& picture);
+
+// A 16-bit stereo PCM WAV written as the output is produced; Finish fills in the header's sizes.
+class WavCapture {
+ public:
+  WavCapture() = default;
+  WavCapture(const WavCapture&) = delete;
+  WavCapture& operator=(const WavCapture&) = delete;
+  // Closes the file as it stands.
+  ~WavCapture();
+
+  // Creates the file with the header of an empty capture at `rate` frames a second; false, with a message
+  // on standard error, when it cannot be created.
+  bool Open(const std::string& path, int32_t rate);
+  // Appends `count` interleaved stereo frames while the data stays within what a WAV header can describe.
+  void Append(const int16_t* frames, uint32_t count);
+  // Writes the header's sizes and closes the file (nothing when it is not open).
+  void Finish();
+  bool isOpen() const { return file_ != nullptr; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int32_t rate_ = 0;
+  uint64_t dataBytes_ = 0;
+};
 
 }  // namespace kbz::platform

@@ -6,7 +6,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "platform/sound_mix_kernels.h"
+#include "platform/common/sound_mix_kernels.h"
 
 namespace kbz::platform {
 

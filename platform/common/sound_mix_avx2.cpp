@@ -1,7 +1,7 @@
 // The mixing kernels on 256-bit AVX2 vectors, eight output frames at a time. This file is compiled for AVX2 and
 // only reached after the processor has reported it; nothing with external linkage may be defined here but the
 // table's accessor.
-#include "platform/sound_mix_kernels.h"
+#include "platform/common/sound_mix_kernels.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>

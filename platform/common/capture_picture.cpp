@@ -1,10 +1,9 @@
-// Pictures as shown, their RGB form and the PNG writer.
-#include "platform/headless/display_picture.h"
-
-#include <zlib.h>
-
+// Pictures as shown, their RGB form and the screenshot's PNG file.
 #include <cstdio>
 #include <cstring>
+
+#include "platform/common/capture.h"
+#include "platform/common/png_encoder.h"
 
 namespace kbz::platform {
 
@@ -16,22 +15,6 @@ constexpr int64_t kMaxPictureBytes = int64_t{1} << 30;
 bool SizeOk(int32_t width, int32_t height, int32_t bytesPerPixel) {
   return width > 0 && height > 0 && bytesPerPixel > 0 &&
          int64_t{width} * int64_t{height} * bytesPerPixel <= kMaxPictureBytes;
-}
-
-void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
-  PutBig32(out, static_cast<uint32_t>(size));
-  const size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  if (size > 0) out.insert(out.end(), data, data + size);
-  const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-  PutBig32(out, static_cast<uint32_t>(crc));
 }
 
 }  // namespace
@@ -109,28 +92,17 @@ bool WritePngRgb(const std::string& path, int32_t width, int32_t height, const s
     if (error != nullptr) *error = "no picture to write";
     return false;
   }
-  // Each row gets the filter byte 0 (none) in front.
-  const size_t row = static_cast<size_t>(width) * 3;
-  std::vector<uint8_t> raw((row + 1) * static_cast<size_t>(height));
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* r = raw.data() + (row + 1) * static_cast<size_t>(y);
-    r[0] = 0;
-    std::memcpy(r + 1, rgb.data() + row * static_cast<size_t>(y), row);
-  }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) {
+  // Every row unfiltered, compressed at level 6.
+  PngImage image;
+  image.width = width;
+  image.height = height;
+  image.colorType = kPngRgb;
+  image.rows.assign(rgb.begin(), rgb.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(width) * height * 3));
+  const std::string png = EncodePng(image, PngOptions{PngRowFilter::kNone, 6});
+  if (png.empty()) {
     if (error != nullptr) *error = "compression failed";
     return false;
   }
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  PutBig32(header, static_cast<uint32_t>(width));
-  PutBig32(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter method, no interlace
-  PutChunk(png, "IHDR", header.data(), header.size());
-  PutChunk(png, "IDAT", packed.data(), packedSize);
-  PutChunk(png, "IEND", nullptr, 0);
 
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {

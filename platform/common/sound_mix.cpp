@@ -1,12 +1,12 @@
 // The entries of the mixing routines: the voice's checks, the choice of kernels by level, and the AVX2 path's
 // hand-over to the scalar kernel near the end of the data. The attenuation-to-gain table lives here too.
-#include "platform/sound_mix.h"
+#include "platform/common/sound_mix.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/common/sound_mix_kernels.h"
 #include "platform/sound_device.h"
-#include "platform/sound_mix_kernels.h"
 
 namespace kbz::platform {
 

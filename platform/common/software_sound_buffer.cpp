@@ -1,11 +1,11 @@
 // One secondary buffer of the software sound device: locking, play and stop, the cursors, the settings and
 // the buffer's share of the mix.
-#include "platform/software_sound_buffer.h"
+#include "platform/common/software_sound_buffer.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "platform/software_sound_device.h"
+#include "platform/common/software_sound_device.h"
 
 namespace kbz::platform {
 

@@ -9,18 +9,6 @@ namespace kbz {
 
 namespace {
 
-bool ParseWhole(const std::string& text, long long lo, long long hi, long long* out) {
-  if (text.empty() || text.size() > 18) return false;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < lo || value > hi) return false;
-  *out = value;
-  return true;
-}
-
 // The backend that declares option, and whether it takes a value; null when none does.
 const platform::BackendEntry* BackendOwning(const std::string& option, bool* takesValue) {
   for (const platform::BackendEntry* entry : platform::BackendTable()) {
@@ -111,7 +99,7 @@ bool ParseCommandLine(int argc, const char* const* argv, HostOptions* options, s
       options->module = v;
     } else if (arg == "--frames") {
       if (!value(&v)) return false;
-      if (!ParseWhole(v, 1, 0x7FFFFFFFFFFFll, &n)) {
+      if (!platform::ParseWholeNumber(v, 1, 0x7FFFFFFFFFFFll, &n)) {
         *error = "--frames needs a whole number of at least 1, not '" + v + "'";
         return false;
       }

@@ -70,6 +70,9 @@ struct BackendEntry {
   const char* help;  // its options, one "  --name VALUE   meaning" line each; null or empty: none
 };
 
+// A command-line number: decimal digits only (at most 18, so no overflow), from lo to hi. False otherwise.
+bool ParseWholeNumber(const std::string& text, long long lo, long long hi, long long* out);
+
 // The backends built into this program, in the order they are tried. Never empty.
 std::span<const BackendEntry* const> BackendTable();
 // The entry called name; null when no backend of that name is built.

@@ -11,18 +11,6 @@ std::unique_ptr<Backend> CreateHeadlessBackend(const BackendOptions& options, st
 
 namespace {
 
-bool ParseWhole(const std::string& text, long long lo, long long hi, long long* out) {
-  if (text.empty() || text.size() > 18) return false;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < lo || value > hi) return false;
-  *out = value;
-  return true;
-}
-
 constexpr BackendOption kOptions[] = {
     {"--step-ms", true}, {"--desktop-depth", true}, {"--modes", true},
     {"--fault", true},   {"--audio-out", true},     {"--input", true},
@@ -32,7 +20,7 @@ bool ParseOption(const std::string& option, const std::string& value, BackendOpt
   HeadlessOptions& headless = options->headlessOptions;
   long long n = 0;
   if (option == "--step-ms") {
-    if (!ParseWhole(value, 1, 3600000, &n)) {
+    if (!ParseWholeNumber(value, 1, 3600000, &n)) {
       *error = "--step-ms needs a whole number of milliseconds from 1 to 3600000, not '" + value + "'";
       return false;
     }

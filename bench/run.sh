@@ -7,6 +7,7 @@ status=0
 for b in "$dir"/bin/bench_*; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
+  [[ "$name" == *.dll ]] && continue  # the module the start-up benchmarks load, not a benchmark
   [ -n "$filter" ] && [[ "$name" != *"$filter"* ]] && continue
   echo "=== $name"
   # Some benchmarks start the host or a module and need to run from the bin folder.

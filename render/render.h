@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kebzo/bitmap.h"
+#include "kebzo/ext.h"
 
 namespace kbz {
 
@@ -25,5 +26,10 @@ void DrawBitmap(Bitmap* bitmap, int32_t x, int32_t y);
 void DrawBitmapPart(Bitmap* bitmap, int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void FillRect(int32_t x, int32_t y, int32_t width, int32_t height);
 void DrawLine(int32_t ignored, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+// The extension interface's drawing (kebzo/ext.h). Neither reads nor changes state beyond the render target,
+// the blend mode and the global alpha, as DrawBitmapPart does.
+void DrawBitmapTinted(Bitmap* bitmap, int32_t x, int32_t y, const Rect* src, uint32_t tint);
+void DrawBitmapTransformed(Bitmap* bitmap, const Rect* src, const KbzTransform* transform);
 
 }  // namespace kbz

@@ -3,6 +3,7 @@
 #define KEBZO_KEBZO_H
 
 #include "audio.h"
+#include "ext.h"
 #include "bitmap.h"
 #include "font.h"
 #include "image_decoder.h"

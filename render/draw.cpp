@@ -5,32 +5,28 @@
 #include <cstdint>
 
 #include "render/blit_kernels.h"
+#include "render/draw_clip.h"
 #include "render/draw_state.h"
 #include "render/render.h"
 
 namespace kbz {
 
-namespace {
-
 // The render target, or null while there is none that can be drawn into.
-Bitmap* Target() {
+Bitmap* DrawTarget() {
   Bitmap* target = CurrentDrawState().renderTarget;
   if (target == nullptr || target->pixels == nullptr || target->width < 1 || target->height < 1) return nullptr;
   return target;
 }
 
-// Draws source rectangle (left, top)-(right, bottom), already checked to lie inside the bitmap, with its
-// top-left corner at (x, y).
-void DrawClipped(Bitmap* bitmap, int64_t x, int64_t y, int64_t left, int64_t top, int64_t right, int64_t bottom) {
-  Bitmap* target = Target();
-  if (target == nullptr) return;
+bool ClipBitmapPart(const Bitmap* target, int64_t x, int64_t y, int64_t left, int64_t top, int64_t right,
+                    int64_t bottom, Rect* sourceOut, Rect* destOut) {
   const int64_t targetWidth = target->width;
   const int64_t targetHeight = target->height;
   int64_t destLeft = x;
   int64_t destTop = y;
   int64_t destRight = x + right - left;
   int64_t destBottom = y + bottom - top;
-  if (destRight < 0 || destBottom < 0 || x >= targetWidth || y >= targetHeight) return;
+  if (destRight < 0 || destBottom < 0 || x >= targetWidth || y >= targetHeight) return false;
   int64_t srcLeft = left;
   int64_t srcTop = top;
   int64_t srcRight = right;
@@ -52,14 +48,28 @@ void DrawClipped(Bitmap* bitmap, int64_t x, int64_t y, int64_t left, int64_t top
     destBottom = targetHeight;
   }
   if (destRight - destLeft <= 0 || destBottom - destTop <= 0 || srcRight - srcLeft <= 0 || srcBottom - srcTop <= 0) {
-    return;
+    return false;
   }
   // Every value now lies within the two bitmaps' sizes.
-  const Rect source = {static_cast<int32_t>(srcLeft), static_cast<int32_t>(srcTop), static_cast<int32_t>(srcRight),
-                       static_cast<int32_t>(srcBottom)};
-  const Rect dest = {static_cast<int32_t>(destLeft), static_cast<int32_t>(destTop), static_cast<int32_t>(destRight),
-                     static_cast<int32_t>(destBottom)};
-  CurrentDrawState().currentBlit(bitmap, &source, target, &dest);
+  *sourceOut = {static_cast<int32_t>(srcLeft), static_cast<int32_t>(srcTop), static_cast<int32_t>(srcRight),
+                static_cast<int32_t>(srcBottom)};
+  *destOut = {static_cast<int32_t>(destLeft), static_cast<int32_t>(destTop), static_cast<int32_t>(destRight),
+              static_cast<int32_t>(destBottom)};
+  return true;
+}
+
+namespace {
+
+// Draws source rectangle (left, top)-(right, bottom), already checked to lie inside the bitmap, with its
+// top-left corner at (x, y).
+void DrawClipped(Bitmap* bitmap, int64_t x, int64_t y, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  Bitmap* target = DrawTarget();
+  if (target == nullptr) return;
+  Rect source;
+  Rect dest;
+  if (ClipBitmapPart(target, x, y, left, top, right, bottom, &source, &dest)) {
+    CurrentDrawState().currentBlit(bitmap, &source, target, &dest);
+  }
 }
 
 }  // namespace
@@ -76,7 +86,7 @@ void DrawBitmapPart(Bitmap* bitmap, int32_t x, int32_t y, int32_t left, int32_t 
 }
 
 void FillRect(int32_t x, int32_t y, int32_t width, int32_t height) {
-  Bitmap* target = Target();
+  Bitmap* target = DrawTarget();
   if (target == nullptr || width <= 0 || height <= 0) return;
   int64_t left = x;
   int64_t top = y;
@@ -113,7 +123,7 @@ void FillRect(int32_t x, int32_t y, int32_t width, int32_t height) {
 // 32767 it is the 32-bit result), and only the pixels whose major coordinate lies inside the target are
 // visited.
 void DrawLine(int32_t /*ignored*/, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  Bitmap* target = Target();
+  Bitmap* target = DrawTarget();
   if (target == nullptr) return;
   const int64_t dx = static_cast<int64_t>(x1) - x0;
   const int64_t dy = static_cast<int64_t>(y1) - y0;

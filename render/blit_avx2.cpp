@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "render/blit_simd.h"
+#include "render/blit_tinted_simd.h"
 
 namespace kbz {
 namespace {
@@ -72,6 +73,7 @@ struct Avx2 {
 }  // namespace
 
 const BlitKernels* Avx2Kernels() { return &SimdKernels<Avx2>::kTable; }
+const TintedKernels* Avx2TintedKernels() { return &TintedSimdKernels<Avx2>::kTable; }
 
 }  // namespace kbz
 
@@ -79,6 +81,7 @@ const BlitKernels* Avx2Kernels() { return &SimdKernels<Avx2>::kTable; }
 
 namespace kbz {
 const BlitKernels* Avx2Kernels() { return nullptr; }
+const TintedKernels* Avx2TintedKernels() { return nullptr; }
 }  // namespace kbz
 
 #endif

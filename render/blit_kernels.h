@@ -41,18 +41,36 @@ struct BlitKernels {
   void (*fillBlend)(const FillJob& job, uint32_t color, uint32_t a);  // blend with S = color, k = a
 };
 
+// The same loops with every source pixel tinted first: S_c becomes (S_c x (T_c + 1)) >> 8 for the colour
+// channels of the tint T = 0xAARRGGBB, S_a stays (the tint's alpha plays no part here), and the formula then
+// runs on the tinted pixel.
+struct TintedKernels {
+  void (*copy)(const BlitJob& job, uint32_t tint);
+  void (*add)(const BlitJob& job, uint32_t tint);
+  void (*addScaled)(const BlitJob& job, uint32_t k, uint32_t tint);
+  void (*addAlpha)(const BlitJob& job, uint32_t a, uint32_t tint);
+  void (*blend)(const BlitJob& job, uint32_t k, uint32_t tint);
+  void (*blendAlpha)(const BlitJob& job, uint32_t a, uint32_t tint);
+  void (*copyVisible)(const BlitJob& job, uint32_t tint);
+  void (*copyAboveHalf)(const BlitJob& job, uint32_t tint);
+};
+
 // The plain formulas, pixel by pixel, rows top to bottom and pixels left to right: the reference every other
 // table must match byte for byte, and the path for processors without a vector table.
 const BlitKernels& ScalarKernels();
+const TintedKernels& ScalarTintedKernels();
 // Null when this build has no such table.
 const BlitKernels* Sse2Kernels();
 const BlitKernels* Avx2Kernels();
+const TintedKernels* Sse2TintedKernels();
+const TintedKernels* Avx2TintedKernels();
 
 }  // namespace kbz
 
 namespace kbz {
 
-// The table of the current vector level (CurrentBlitLevel()).
+// The tables of the current vector level (CurrentBlitLevel()).
 const BlitKernels& ActiveKernels();
+const TintedKernels& ActiveTintedKernels();
 
 }  // namespace kbz

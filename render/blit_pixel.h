@@ -30,6 +30,15 @@ inline uint32_t AddScaledPixel(uint32_t s, uint32_t d, uint32_t k) {
   return out;
 }
 
+// Each colour channel times (the tint's channel + 1), shifted right by 8; alpha kept.
+inline uint32_t TintPixel(uint32_t s, uint32_t tint) {
+  uint32_t out = s & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    out |= ((Channel(s, shift) * (Channel(tint, shift) + 1)) >> 8) << shift;
+  }
+  return out;
+}
+
 inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t k) {
   uint32_t out = d & 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {

@@ -68,8 +68,45 @@ void FillBlend(const FillJob& job, uint32_t color, uint32_t a) {
 const BlitKernels kScalar = {Copy,       Add,         AddScaled,     AddAlpha, Blend,
                              BlendAlpha, CopyVisible, CopyAboveHalf, Fill,     FillBlend};
 
+// The same formulas on TintPixel(S).
+void TintedCopy(const BlitJob& job, uint32_t t) {
+  EachPixel(job, [t](uint32_t s, uint32_t) { return TintPixel(s, t); });
+}
+
+void TintedAdd(const BlitJob& job, uint32_t t) {
+  EachPixel(job, [t](uint32_t s, uint32_t d) { return AddPixel(TintPixel(s, t), d); });
+}
+
+void TintedAddScaled(const BlitJob& job, uint32_t k, uint32_t t) {
+  EachPixel(job, [k, t](uint32_t s, uint32_t d) { return AddScaledPixel(TintPixel(s, t), d, k); });
+}
+
+void TintedAddAlpha(const BlitJob& job, uint32_t a, uint32_t t) {
+  EachPixel(job, [a, t](uint32_t s, uint32_t d) { return AddScaledPixel(TintPixel(s, t), d, AlphaFactor(s, a)); });
+}
+
+void TintedBlend(const BlitJob& job, uint32_t k, uint32_t t) {
+  EachPixel(job, [k, t](uint32_t s, uint32_t d) { return BlendPixel(TintPixel(s, t), d, k); });
+}
+
+void TintedBlendAlpha(const BlitJob& job, uint32_t a, uint32_t t) {
+  EachPixel(job, [a, t](uint32_t s, uint32_t d) { return BlendPixel(TintPixel(s, t), d, AlphaFactor(s, a)); });
+}
+
+void TintedCopyVisible(const BlitJob& job, uint32_t t) {
+  EachPixel(job, [t](uint32_t s, uint32_t d) { return Channel(s, 24) != 0 ? TintPixel(s, t) : d; });
+}
+
+void TintedCopyAboveHalf(const BlitJob& job, uint32_t t) {
+  EachPixel(job, [t](uint32_t s, uint32_t d) { return Channel(s, 24) > 128 ? TintPixel(s, t) : d; });
+}
+
+const TintedKernels kScalarTinted = {TintedCopy,  TintedAdd,        TintedAddScaled,   TintedAddAlpha,
+                                     TintedBlend, TintedBlendAlpha, TintedCopyVisible, TintedCopyAboveHalf};
+
 }  // namespace
 
 const BlitKernels& ScalarKernels() { return kScalar; }
+const TintedKernels& ScalarTintedKernels() { return kScalarTinted; }
 
 }  // namespace kbz

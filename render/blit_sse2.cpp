@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include "render/blit_simd.h"
+#include "render/blit_tinted_simd.h"
 
 namespace kbz {
 namespace {
@@ -66,6 +67,7 @@ struct Sse2 {
 }  // namespace
 
 const BlitKernels* Sse2Kernels() { return &SimdKernels<Sse2>::kTable; }
+const TintedKernels* Sse2TintedKernels() { return &TintedSimdKernels<Sse2>::kTable; }
 
 }  // namespace kbz
 
@@ -73,6 +75,7 @@ const BlitKernels* Sse2Kernels() { return &SimdKernels<Sse2>::kTable; }
 
 namespace kbz {
 const BlitKernels* Sse2Kernels() { return nullptr; }
+const TintedKernels* Sse2TintedKernels() { return nullptr; }
 }  // namespace kbz
 
 #endif

@@ -106,6 +106,13 @@ bool BlitLevelSupported(CpuLevel level) { return KernelsAt(level) != nullptr && 
 
 const BlitKernels& ActiveKernels() { return *Choice().kernels; }
 
+const TintedKernels& ActiveTintedKernels() {
+  const TintedKernels* table = nullptr;
+  if (Choice().level == CpuLevel::Avx2) table = Avx2TintedKernels();
+  if (Choice().level == CpuLevel::Sse2) table = Sse2TintedKernels();
+  return table != nullptr ? *table : ScalarTintedKernels();
+}
+
 void InstallBlittersFor(uint32_t features) {
   for (BlitRoutine& cell : g_blendTable) cell = nullptr;
   const auto set = [](int src, int dst, BlitRoutine routine) { g_blendTable[src * kFactors + dst] = routine; };

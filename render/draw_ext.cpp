@@ -28,7 +28,7 @@
 //
 // Speed: since ex grows by 65536 from one pixel to the next, u grows by exactly m00 (and v by m10), so each row's
 // drawn pixels form one run found with a few integer divisions, and the loops inside it test nothing. Runs are
-// fetched into a small buffer in chunks, tinted there, and handed to the blit kernels.
+// fetched into a small buffer in chunks and handed to the blit kernels, which tint as they blend.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -102,8 +102,11 @@ BlendPlan PlanFor(const Bitmap* source, uint32_t tint) {
   return {};  // BlitNothing
 }
 
-// Runs the plan's inner loop over a rectangle of (tinted) source pixels and the target pixels under them.
-void Apply(const BlendPlan& plan, const BlitKernels& kernels, const BlitJob& job) {
+// Runs the plan's inner loop over a rectangle of source pixels and the target pixels under them, the source
+// pixels tinted first unless the tint leaves their colour alone.
+void Apply(const BlendPlan& plan, const BlitKernels& kernels, const TintedKernels& tinted, uint32_t tint,
+           const BlitJob& job) {
+  const bool colour = (tint & 0xFFFFFFu) != 0xFFFFFFu;
   switch (plan.op) {
     case SpanOp::kNothing:
       return;
@@ -111,38 +114,31 @@ void Apply(const BlendPlan& plan, const BlitKernels& kernels, const BlitJob& job
       kernels.fill(FillJob{job.dst, job.dstStride, job.width, job.height}, 0xFF000000u);
       return;
     case SpanOp::kCopy:
-      kernels.copy(job);
+      colour ? tinted.copy(job, tint) : kernels.copy(job);
       return;
     case SpanOp::kAdd:
-      kernels.add(job);
+      colour ? tinted.add(job, tint) : kernels.add(job);
       return;
     case SpanOp::kAddScaled:
-      kernels.addScaled(job, plan.factor);
+      colour ? tinted.addScaled(job, plan.factor, tint) : kernels.addScaled(job, plan.factor);
       return;
     case SpanOp::kAddAlpha:
-      kernels.addAlpha(job, plan.factor);
+      colour ? tinted.addAlpha(job, plan.factor, tint) : kernels.addAlpha(job, plan.factor);
       return;
     case SpanOp::kBlend:
-      kernels.blend(job, plan.factor);
+      colour ? tinted.blend(job, plan.factor, tint) : kernels.blend(job, plan.factor);
       return;
     case SpanOp::kBlendAlpha:
-      kernels.blendAlpha(job, plan.factor);
+      colour ? tinted.blendAlpha(job, plan.factor, tint) : kernels.blendAlpha(job, plan.factor);
       return;
     case SpanOp::kCopyVisible:
-      kernels.copyVisible(job);
+      colour ? tinted.copyVisible(job, tint) : kernels.copyVisible(job);
       return;
     case SpanOp::kCopyAbove:
-      kernels.copyAboveHalf(job);
+      colour ? tinted.copyAboveHalf(job, tint) : kernels.copyAboveHalf(job);
       return;
   }
 }
-
-void ApplyRow(const BlendPlan& plan, const BlitKernels& kernels, const uint32_t* source, uint32_t* dest, int32_t n) {
-  Apply(plan, kernels, BlitJob{source, n, dest, n, n, 1});
-}
-
-// True when the tint changes colour channels (a colour of 0xFFFFFF leaves every channel as it is).
-bool TintsColour(uint32_t tint) { return (tint & 0xFFFFFFu) != 0xFFFFFFu; }
 
 // True when the two bitmaps' pixel blocks share memory: the draw must then go pixel by pixel, each pixel read
 // after the ones before it were written, as the blit routines do.
@@ -316,29 +312,17 @@ void DrawBitmapTinted(Bitmap* bitmap, int32_t x, int32_t y, const Rect* src, uin
   const BlendPlan plan = PlanFor(bitmap, tint);
   if (plan.op == SpanOp::kNothing || (bitmap->pixels == nullptr && plan.op != SpanOp::kBlack)) return;
   const ptrdiff_t srcStride = bitmap->width, dstStride = target->width;
-  BlitJob job{bitmap->pixels + source.top * srcStride + source.left,
-              srcStride,
-              target->pixels + dest.top * dstStride + dest.left,
-              dstStride,
-              dest.right - dest.left,
-              dest.bottom - dest.top};
+  const BlitJob job{bitmap->pixels + source.top * srcStride + source.left,
+                    srcStride,
+                    target->pixels + dest.top * dstStride + dest.left,
+                    dstStride,
+                    dest.right - dest.left,
+                    dest.bottom - dest.top};
+  // A bitmap drawn into itself goes pixel by pixel, each pixel read after the ones before it were written, as
+  // the blit routines do.
   const bool shared = SharesMemory(bitmap, target);
-  if (!TintsColour(tint) || plan.op == SpanOp::kBlack) {
-    // Only a' changes: the plan's loop runs on the source itself.
-    Apply(plan, shared ? ScalarKernels() : ActiveKernels(), job);
-    return;
-  }
-  const BlitKernels& kernels = ActiveKernels();
-  const ExtKernels& ext = ActiveExtKernels();
-  uint32_t tinted[kChunk];
-  const int32_t chunk = shared ? 1 : kChunk;
-  for (int32_t row = 0; row < job.height; ++row, job.src += job.srcStride, job.dst += job.dstStride) {
-    for (int32_t i = 0; i < job.width; i += chunk) {
-      const int32_t n = job.width - i < chunk ? job.width - i : chunk;
-      ext.tint(tinted, job.src + i, n, tint);
-      ApplyRow(plan, kernels, tinted, job.dst + i, n);
-    }
-  }
+  Apply(plan, shared ? ScalarKernels() : ActiveKernels(), shared ? ScalarTintedKernels() : ActiveTintedKernels(), tint,
+        job);
 }
 
 // A transform smaller than KbzTransform (or none) draws nothing; a larger one is read only as far as this
@@ -362,10 +346,10 @@ void DrawBitmapTransformed(Bitmap* bitmap, const Rect* src, const KbzTransform* 
 
   const bool flipX = (transform->flags & KBZ_FLIP_X) != 0, flipY = (transform->flags & KBZ_FLIP_Y) != 0;
   const bool bilinear = (transform->flags & KBZ_BILINEAR) != 0;
-  const bool tint = TintsColour(transform->tint) && plan.op != SpanOp::kBlack;
   const bool shared = SharesMemory(bitmap, target);
   const int32_t chunk = shared ? 1 : kChunk;
   const BlitKernels& kernels = ActiveKernels();
+  const TintedKernels& tinted = ActiveTintedKernels();
   const ExtKernels& ext = ActiveExtKernels();
 
   SampleSpan span{};
@@ -397,8 +381,7 @@ void DrawBitmapTransformed(Bitmap* bitmap, const Rect* src, const KbzTransform* 
       span.du = du;
       span.dv = dv;
       (bilinear ? ext.bilinear : ext.nearest)(samples, n, span);
-      if (tint) ext.tint(samples, samples, n, transform->tint);
-      ApplyRow(plan, kernels, samples, dest + k, n);
+      Apply(plan, kernels, tinted, transform->tint, BlitJob{samples, n, dest + k, n, n, 1});
     }
   }
 }

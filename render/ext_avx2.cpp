@@ -1,4 +1,4 @@
-// Tinting and sampling on 256-bit AVX2 vectors, eight pixels at a time, the samples fetched with gathers.
+// Sampling on 256-bit AVX2 vectors, eight pixels at a time, the samples fetched with gathers.
 // This file is compiled for AVX2 and only reached after the processor has reported it; nothing with external
 // linkage may be defined here but the table's accessor.
 #include "render/ext_kernels.h"
@@ -7,7 +7,6 @@
 #include <immintrin.h>
 
 #include "render/ext_narrow.h"
-#include "render/ext_pixel.h"
 
 namespace kbz {
 namespace {
@@ -24,23 +23,6 @@ V Lanes(int64_t start, int64_t step) {
 }
 
 V Gather(const uint32_t* base, V index) { return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4); }
-
-// See the SSE2 loop: red and blue, then green and alpha (times 256), in 16-bit halves.
-void Tint(uint32_t* out, const uint32_t* in, int32_t n, uint32_t tint) {
-  const uint32_t r = ((tint >> 16) & 0xFFu) + 1, g = ((tint >> 8) & 0xFFu) + 1, b = (tint & 0xFFu) + 1;
-  const V rbFactor = Splat(b | r << 16);
-  const V gaFactor = Splat(g | 256u << 16);
-  const V lowBytes = Splat(0x00FF00FFu);
-  const V highBytes = Splat(0xFF00FF00u);
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const V s = _mm256_loadu_si256(reinterpret_cast<const V*>(in + i));
-    const V rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, lowBytes), rbFactor), 8);
-    const V ga = _mm256_mullo_epi16(_mm256_srli_epi16(s, 8), gaFactor);
-    _mm256_storeu_si256(reinterpret_cast<V*>(out + i), _mm256_or_si256(rb, _mm256_and_si256(ga, highBytes)));
-  }
-  for (; i < n; ++i) out[i] = TintPixel(in[i], tint);
-}
 
 // The span from pixel j on.
 SampleSpan Advanced(const SampleSpan& span, int32_t j) {
@@ -59,9 +41,23 @@ void Nearest(uint32_t* out, int32_t n, const SampleSpan& span) {
   const V du = Splat(static_cast<uint32_t>(span.du * 8));
   int32_t j = 0;
   if (span.dv == 0) {
+    // Along a source row. Steps of at most one pixel keep eight samples within eight neighbouring pixels: one
+    // load and a lane permutation replace the gather where those pixels lie inside the rectangle.
     const uint32_t* row = span.origin + (span.v >> 16) * span.stride;
-    for (; j + 8 <= n; j += 8, u = _mm256_add_epi32(u, du)) {
-      _mm256_storeu_si256(reinterpret_cast<V*>(out + j), Gather(row, _mm256_srli_epi32(u, 16)));
+    const bool narrowSteps = span.du >= -65536 && span.du <= 65536;
+    int64_t position = span.u;
+    for (; j + 8 <= n; j += 8, u = _mm256_add_epi32(u, du), position += 8 * span.du) {
+      const V column = _mm256_srli_epi32(u, 16);
+      if (narrowSteps) {
+        const int64_t base = (position >> 16) - (span.du < 0 ? 7 : 0);
+        if (base >= 0 && base + 8 <= span.width) {
+          const V pixels = _mm256_loadu_si256(reinterpret_cast<const V*>(row + base));
+          const V lanes = _mm256_sub_epi32(column, Splat(static_cast<uint32_t>(base)));
+          _mm256_storeu_si256(reinterpret_cast<V*>(out + j), _mm256_permutevar8x32_epi32(pixels, lanes));
+          continue;
+        }
+      }
+      _mm256_storeu_si256(reinterpret_cast<V*>(out + j), Gather(row, column));
     }
   } else {
     V v = Lanes(span.v, span.dv);
@@ -128,7 +124,7 @@ void Bilinear(uint32_t* out, int32_t n, const SampleSpan& span) {
   if (j < n) BilinearNarrow(out + j, n - j, Advanced(span, j));
 }
 
-const ExtKernels kAvx2 = {Tint, Nearest, Bilinear};
+const ExtKernels kAvx2 = {Nearest, Bilinear};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// The inner loops of tinted and transformed drawing, one table per instruction set: tinting a run of pixels and
-// fetching a run of samples from a source rectangle along a line of destination pixels. Blending the results
-// into the target is left to the blit kernels (blit_kernels.h).
+// The inner loops of transformed drawing, one table per instruction set: fetching a run of samples from a source
+// rectangle along a line of destination pixels. Tinting and blending them into the target is left to the blit
+// kernels (blit_kernels.h).
 #pragma once
 
 #include <cstddef>
@@ -21,9 +21,6 @@ struct SampleSpan {
 };
 
 struct ExtKernels {
-  // out[i] = in[i] with each of red, green and blue multiplied by (the tint's channel + 1) >> 8; alpha kept.
-  // out may equal in.
-  void (*tint)(uint32_t* out, const uint32_t* in, int32_t n, uint32_t tint);
   // out[j] = the rectangle's pixel (u_j >> 16, v_j >> 16).
   void (*nearest)(uint32_t* out, int32_t n, const SampleSpan& span);
   // out[j] = the four pixels around (u_j - 0.5, v_j - 0.5), taps clamped to the rectangle, blended per channel

@@ -9,16 +9,6 @@
 namespace kbz {
 namespace {
 
-// Each colour channel times (the tint's channel + 1), shifted right by 8; alpha kept.
-inline uint32_t TintPixel(uint32_t s, uint32_t tint) {
-  uint32_t out = s & 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t factor = ((tint >> shift) & 0xFFu) + 1;
-    out |= ((((s >> shift) & 0xFFu) * factor) >> 8) << shift;
-  }
-  return out;
-}
-
 inline int64_t ClampTap(int64_t i, int32_t size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); }
 
 // The bilinear sample at 16.16 position (u, v) of the span's rectangle.

@@ -1,4 +1,4 @@
-// The reference loops of tinted and transformed drawing: the formulas pixel by pixel, and the table choice.
+// The reference loops of transformed drawing: the formulas pixel by pixel, and the table choice.
 #include "platform/cpu_features.h"
 #include "render/blitters.h"
 #include "render/ext_kernels.h"
@@ -7,10 +7,6 @@
 namespace kbz {
 
 namespace {
-
-void Tint(uint32_t* out, const uint32_t* in, int32_t n, uint32_t tint) {
-  for (int32_t i = 0; i < n; ++i) out[i] = TintPixel(in[i], tint);
-}
 
 void Nearest(uint32_t* out, int32_t n, const SampleSpan& span) {
   int64_t u = span.u, v = span.v;
@@ -22,7 +18,7 @@ void Bilinear(uint32_t* out, int32_t n, const SampleSpan& span) {
   for (int32_t j = 0; j < n; ++j, u += span.du, v += span.dv) out[j] = BilinearPixel(span, u, v);
 }
 
-const ExtKernels kScalar = {Tint, Nearest, Bilinear};
+const ExtKernels kScalar = {Nearest, Bilinear};
 
 }  // namespace
 

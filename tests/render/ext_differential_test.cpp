@@ -158,7 +158,7 @@ void RunScenes(Call call, bool fullSet, int geometries) {
             scene.alpha = alpha;
             // One scene in six has long rows (the vector loops' bodies and several chunks per row).
             const bool wide = dice.Pick(0, 5) == 0;
-            Image source(dice.Pick(1, wide ? 90 : 40), dice.Pick(1, wide ? 6 : 30), 0, scene.hasAlpha, scene.binary);
+            Image source(dice.Pick(1, wide ? 320 : 40), dice.Pick(1, wide ? 6 : 30), 0, scene.hasAlpha, scene.binary);
             Image target(dice.Pick(wide ? 200 : 1, wide ? 700 : 72), dice.Pick(1, wide ? 5 : 56), 0);
             dice.Fill(source, scene.binary);
             dice.Fill(target, false);
@@ -226,6 +226,47 @@ TEST_F(ExtDifferentialTest, TransformedReducedSetMatchesTheReference) { RunScene
 TEST_F(ExtDifferentialTest, TintedFullSetMatchesTheReference) { RunScenes(Call::kTinted, true, 8); }
 
 TEST_F(ExtDifferentialTest, TintedReducedSetMatchesTheReference) { RunScenes(Call::kTinted, false, 2); }
+
+// Unturned rows scaled up or mirrored, which the vector loops fetch with one load and a lane permutation where
+// the eight samples lie within eight neighbouring pixels of the rectangle: every scale step and phase at the
+// rectangle's edges, against the reference at every level.
+TEST_F(ExtDifferentialTest, ScaledAndMirroredRows) {
+  Image source(100, 3, 0, true);
+  Dice dice(Seed());
+  dice.Fill(source, false);
+  const Rect parts[] = {{0, 0, 100, 3}, {37, 1, 61, 3}, {90, 0, 100, 2}};
+  ASSERT_TRUE(SetBlendMode(2, 4));
+  SetAlpha(1.0f);
+  for (const Rect& part : parts) {
+    for (float scale : {1.0f, 1.1f, 1.25f, 1.5f, 2.0f, 3.7f, 7.0f, 0.999f, 0.8f}) {
+      for (uint32_t flags : {0u, KBZ_FLIP_X, KBZ_FLIP_X | KBZ_FLIP_Y}) {
+        for (float x : {0.0f, 0.3f, -7.5f, 150.25f}) {
+          KbzTransform t{};
+          t.size = sizeof t;
+          t.x = x;
+          t.y = 1.0f;
+          t.originX = 3.0f;
+          t.scaleX = scale;
+          t.scaleY = 1.0f;
+          t.angle = (flags & KBZ_FLIP_Y) != 0 ? 180.0f : 0.0f;
+          t.tint = 0xFFFFFFFFu;
+          t.flags = flags;
+          Image expected(400, 4, 0xFF204060u);
+          SelectFrameBufferTarget(expected.get());
+          ReferenceDrawBitmapTransformed(source.get(), &part, &t);
+          for (CpuLevel level : SupportedLevels()) {
+            ASSERT_TRUE(ForceBlitLevel(level));
+            Image actual(400, 4, 0xFF204060u);
+            SelectFrameBufferTarget(actual.get());
+            DrawBitmapTransformed(source.get(), &part, &t);
+            ASSERT_EQ(actual.pixels, expected.pixels) << CpuLevelName(level) << " scale " << scale << " flags " << flags
+                                                      << " x " << x << " part " << part.left;
+          }
+        }
+      }
+    }
+  }
+}
 
 // Every pair of (source channel, tint channel) through the tint loops of every level.
 TEST_F(ExtDifferentialTest, EveryChannelAndTintValue) {

@@ -412,6 +412,41 @@ TEST_F(ExtDrawTest, CallsThatDrawNothing) {
   EXPECT_EQ(target.pixels, Image(16, 16, 0x55555555u).pixels);
 }
 
+// The largest positions and origins the rules accept, with the smallest and largest scales and any angle:
+// the span loops agree with the 128-bit reference (no intermediate overflows) and draw what it draws.
+TEST_F(ExtDrawTest, ExtremeValuesMatchTheReference) {
+  const Image source = Noise(5, 3, 111);
+  const float far[] = {0.0f, 3.0f, 2147483520.0f, -2147483520.0f, 1.0e9f, -7.5e8f};
+  const float scales[] = {1.0f / 256.0f, 256.0f, 1.0e30f, 0.75f};
+  std::mt19937 random(112);
+  ASSERT_TRUE(SetBlendMode(1, 0));
+  int drawn = 0;
+  for (float x : far) {
+    for (float originX : far) {
+      for (float scale : scales) {
+        KbzTransform t =
+            Transform(x, 5.0f, static_cast<float>(random() % 360), scale, static_cast<uint32_t>(random() % 8));
+        t.originX = originX;
+        t.originY = far[random() % 6];
+        t.y = t.originY == 0.0f ? 5.0f : t.originY;  // a pivot that lands near the target now and then
+        Image expected(12, 10, 0);
+        SelectFrameBufferTarget(expected.get());
+        ReferenceDrawBitmapTransformed(const_cast<Bitmap*>(&source.bitmap), nullptr, &t);
+        drawn += expected.pixels != Image(12, 10, 0).pixels;
+        for (CpuLevel level : SupportedLevels()) {
+          ASSERT_TRUE(ForceBlitLevel(level));
+          Image actual(12, 10, 0);
+          SelectFrameBufferTarget(actual.get());
+          DrawBitmapTransformed(const_cast<Bitmap*>(&source.bitmap), nullptr, &t);
+          ASSERT_EQ(actual.pixels, expected.pixels) << "x " << x << " origin " << originX << "," << t.originY
+                                                    << " scale " << scale << " " << CpuLevelName(level);
+        }
+      }
+    }
+  }
+  EXPECT_GT(drawn, 0);
+}
+
 // A caller built with a later, larger KbzTransform is read as far as this version knows it.
 TEST_F(ExtDrawTest, LargerTransformIsReadUpToItsKnownFields) {
   struct Later {

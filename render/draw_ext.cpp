@@ -312,7 +312,8 @@ void DrawBitmapTinted(Bitmap* bitmap, int32_t x, int32_t y, const Rect* src, uin
   const BlendPlan plan = PlanFor(bitmap, tint);
   if (plan.op == SpanOp::kNothing || (bitmap->pixels == nullptr && plan.op != SpanOp::kBlack)) return;
   const ptrdiff_t srcStride = bitmap->width, dstStride = target->width;
-  const BlitJob job{bitmap->pixels + source.top * srcStride + source.left,
+  // (Without pixels only the black box draws, and it reads no source.)
+  const BlitJob job{bitmap->pixels != nullptr ? bitmap->pixels + source.top * srcStride + source.left : nullptr,
                     srcStride,
                     target->pixels + dest.top * dstStride + dest.left,
                     dstStride,
@@ -353,7 +354,9 @@ void DrawBitmapTransformed(Bitmap* bitmap, const Rect* src, const KbzTransform* 
   const ExtKernels& ext = ActiveExtKernels();
 
   SampleSpan span{};
-  span.origin = bitmap->pixels + static_cast<ptrdiff_t>(part.top) * bitmap->width + part.left;
+  span.origin = bitmap->pixels != nullptr
+                    ? bitmap->pixels + static_cast<ptrdiff_t>(part.top) * bitmap->width + part.left
+                    : nullptr;  // only the black box draws then, reading no source
   span.stride = bitmap->width;
   span.width = w;
   span.height = h;

@@ -447,6 +447,30 @@ TEST_F(ExtDrawTest, ExtremeValuesMatchTheReference) {
   EXPECT_GT(drawn, 0);
 }
 
+// A bitmap record without pixels: as with DrawBitmapPart, only the black box (mode 0,0 under full alpha) draws,
+// since it reads no source; every other mode draws nothing.
+TEST_F(ExtDrawTest, PixelLessBitmapDrawsOnlyTheBlackBox) {
+  Image empty(6, 4);
+  empty.bitmap.pixels = nullptr;
+  const Rect part = {1, 1, 5, 4};
+  SetAlpha(1.0f);
+  for (const auto& [src, dst] : kModes) {
+    ASSERT_TRUE(SetBlendMode(src, dst));
+    const bool black = src == 0 && dst == 0;
+    Image part1(16, 16, 0x55555555u), tinted(16, 16, 0x55555555u), turned(16, 16, 0x55555555u);
+    SelectFrameBufferTarget(part1.get());
+    DrawBitmapPart(empty.get(), 2, 3, 1, 1, 5, 4);
+    SelectFrameBufferTarget(tinted.get());
+    DrawBitmapTinted(empty.get(), 2, 3, &part, 0xFF808080u);
+    EXPECT_EQ(tinted.pixels, part1.pixels) << src << "," << dst;
+    SelectFrameBufferTarget(turned.get());
+    const KbzTransform t = Transform(2.0f, 3.0f, 0.0f, 1.0f, 0, 0xFF808080u);
+    DrawBitmapTransformed(empty.get(), &part, &t);
+    EXPECT_EQ(turned.pixels, part1.pixels) << src << "," << dst;
+    EXPECT_EQ(Hex(part1.at(2, 3)), Hex(black ? 0xFF000000u : 0x55555555u));
+  }
+}
+
 // A caller built with a later, larger KbzTransform is read as far as this version knows it.
 TEST_F(ExtDrawTest, LargerTransformIsReadUpToItsKnownFields) {
   struct Later {

@@ -100,13 +100,19 @@ void ExtKeyDown(int32_t index, bool repeatFlag) {
   if (Wants(EV_KEY_DOWN)) SendModuleEvent(EV_KEY_DOWN, index, repeat ? 1 : 0, 0);
 }
 
+void ExtKeyTaken(int32_t index) {
+  if (InRange(index) && State().held[index] == 0) State().taken[index] = 1;
+}
+
 void ExtKeyUp(int32_t index, bool consoleTaking) {
   if (!InRange(index)) return;
   ExtInputState& s = State();
   const bool wasHeld = s.held[index] != 0;
+  const bool wasTaken = s.taken[index] != 0;
   if (wasHeld) s.pending[index] |= static_cast<uint8_t>(KBZ_KEY_RELEASED);
   s.held[index] = 0;
-  if ((wasHeld || !consoleTaking) && Wants(EV_KEY_UP)) SendModuleEvent(EV_KEY_UP, index, 0, 0);
+  s.taken[index] = 0;
+  if ((wasHeld || (!wasTaken && !consoleTaking)) && Wants(EV_KEY_UP)) SendModuleEvent(EV_KEY_UP, index, 0, 0);
 }
 
 void ExtButtonDown(int32_t index) {

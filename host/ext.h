@@ -14,6 +14,7 @@ namespace kbz {
 struct ExtInputState {
   uint32_t eventMask = 0;             // KBZ_EVENT_BIT of the kinds the module asked for
   uint8_t held[kInputSlots] = {};     // 1 while a key or button is down as the extension saw it
+  uint8_t taken[kInputSlots] = {};    // 1 while a key whose down the open console took is down
   uint8_t pending[kInputSlots] = {};  // KBZ_KEY_PRESSED/RELEASED/REPEATED since the last snapshot
   uint8_t frame[kInputSlots] = {};    // the snapshot GetKeyFrame reads
   int32_t wheelX = 0, wheelY = 0;     // since the last snapshot
@@ -42,7 +43,10 @@ const KbzExt* ExtTable();
 // Window procedure hooks. Each returns after updating the state and sending the module the event its mask
 // asks for.
 void ExtKeyDown(int32_t index, bool repeatFlag);
-// consoleTaking: the open console takes keys now; the key-up is still sent for a key whose down was seen.
+// A key-down the open console took: neither it nor its key-up reach the module.
+void ExtKeyTaken(int32_t index);
+// consoleTaking: the open console takes keys now. A key-up is sent for a key whose down was sent (even when
+// the console opened since), never for one whose down the console took.
 void ExtKeyUp(int32_t index, bool consoleTaking);
 void ExtButtonDown(int32_t index);
 void ExtButtonUp(int32_t index, intptr_t lParam);

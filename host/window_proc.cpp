@@ -41,6 +41,7 @@ bool RepeatFlag(intptr_t lParam) { return (static_cast<uintptr_t>(lParam) & (uin
 void KeyDown(uintptr_t wParam, intptr_t lParam) {
   const int32_t k = KeyIndex(wParam);
   if (ConsoleTakingKeys()) {
+    ExtKeyTaken(k);
     switch (k) {
       case VK_F1:
         ConsoleToggleOverlay();

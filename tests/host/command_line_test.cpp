@@ -40,6 +40,8 @@ TEST(CommandLine, AcceptsEveryOption) {
                      "a.wav",
                      "--record",
                      "rec.txt",
+                     "--user-dir",
+                     "saves",
                      "--watch"},
                     &o, &error))
       << error;
@@ -57,6 +59,7 @@ TEST(CommandLine, AcceptsEveryOption) {
   EXPECT_EQ(o.backend.screenshotPath, "a.png");
   EXPECT_EQ(h.audioOutPath, "a.wav");
   EXPECT_EQ(o.recordPath, "rec.txt");
+  EXPECT_EQ(h.userDir, "saves");
   EXPECT_TRUE(o.watch);
 }
 
@@ -102,6 +105,7 @@ TEST(CommandLine, RejectsWithAMessageNamingTheProblem) {
       {{"--headless", "--input", "/nonexistent/script.txt"}, "cannot open input script"},
       {{"--record"}, "needs a value"},
       {{"--record", ""}, "--record needs a file name"},
+      {{"--headless", "--user-dir", ""}, "--user-dir needs a folder"},
       {{"--backend"}, "option --backend needs a value"},
       {{"--backend", "nosuch"}, "unknown backend 'nosuch' (available: "},
       {{"--backend", "--headless"}, "unknown backend '--headless'"},

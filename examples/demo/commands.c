@@ -1,4 +1,5 @@
-/* Comet Garden, the demo game: the developer console's commands (help, music, volume, burst, video, status, pace, save, quit). */
+/* Comet Garden, the demo game: the developer console's commands (help, music, volume, burst, video, status,
+   pace, save, quit). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

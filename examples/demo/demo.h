@@ -85,10 +85,10 @@ typedef struct Demo {
   uint32_t rng; /* our own generator: runs replay exactly */
 
   float shipX, shipY, shipVX, shipVY;
-  int heading;     /* 0..7, clockwise from north */
-  float angle;     /* degrees clockwise from north: turns smoothly towards the heading (extension interface) */
-  int mapZoom;     /* minimap zoom 1, 2 or 4, by the mouse wheel (extension interface) */
-  int wheelRest;   /* wheel movement short of a notch, in 1/120 */
+  int heading;         /* 0..7, clockwise from north */
+  float angle;         /* degrees clockwise from north: turns smoothly towards the heading (extension interface) */
+  int mapZoom;         /* minimap zoom 1, 2 or 4, by the mouse wheel (extension interface) */
+  int wheelRest;       /* wheel movement short of a notch, in 1/120 */
   uint32_t padButtons; /* pad 0's buttons last frame */
   int thrusting;
   float hitCooldown, shake;

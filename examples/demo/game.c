@@ -195,12 +195,14 @@ static void PadSteering(float* ax, float* ay) {
   }
   const int deadZone = 12000;
   const int sx = pad.axes[KBZ_PAD_AXIS_LEFTX], sy = pad.axes[KBZ_PAD_AXIS_LEFTY];
-  if (*ax == 0.0f) *ax = (sx < -deadZone || (pad.buttons & (1u << KBZ_PAD_DPLEFT))) ? -1.0f
-                         : (sx > deadZone || (pad.buttons & (1u << KBZ_PAD_DPRIGHT))) ? 1.0f
-                                                                                         : 0.0f;
-  if (*ay == 0.0f) *ay = (sy < -deadZone || (pad.buttons & (1u << KBZ_PAD_DPUP))) ? -1.0f
-                         : (sy > deadZone || (pad.buttons & (1u << KBZ_PAD_DPDOWN))) ? 1.0f
-                                                                                        : 0.0f;
+  if (*ax == 0.0f)
+    *ax = (sx < -deadZone || (pad.buttons & (1u << KBZ_PAD_DPLEFT)))   ? -1.0f
+          : (sx > deadZone || (pad.buttons & (1u << KBZ_PAD_DPRIGHT))) ? 1.0f
+                                                                       : 0.0f;
+  if (*ay == 0.0f)
+    *ay = (sy < -deadZone || (pad.buttons & (1u << KBZ_PAD_DPUP)))    ? -1.0f
+          : (sy > deadZone || (pad.buttons & (1u << KBZ_PAD_DPDOWN))) ? 1.0f
+                                                                      : 0.0f;
   const uint32_t pressed = pad.buttons & ~d->padButtons;
   d->padButtons = pad.buttons;
   if (pressed & (1u << KBZ_PAD_A)) {

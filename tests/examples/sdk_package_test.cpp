@@ -47,9 +47,9 @@ std::string* SdkPackage::installOutput_ = nullptr;
 bool SdkPackage::installed_ = false;
 
 TEST_F(SdkPackage, InstallsTheProgramTheDecoderTheHeadersAndBothPackageFiles) {
-  for (const char* file :
-       {"bin/kebzo", "bin/kebzo_font_maker", "bin/kebzo_image_maker", "include/kebzo/kebzo.h", "include/kebzo/module.h",
-        "include/kebzo/audio.h", "include/kebzo/ext.h", "share/kebzo/template/game.c", "share/kebzo/template/CMakeLists.txt"})
+  for (const char* file : {"bin/kebzo", "bin/kebzo_font_maker", "bin/kebzo_image_maker", "include/kebzo/kebzo.h",
+                           "include/kebzo/module.h", "include/kebzo/audio.h", "include/kebzo/ext.h",
+                           "share/kebzo/template/game.c", "share/kebzo/template/CMakeLists.txt"})
     EXPECT_TRUE(fs::exists(Prefix() + "/" + file)) << file << "\n" << *installOutput_;
   // The library folder follows the platform's convention (lib, lib64, lib/<triplet>).
   bool config = false, assets = false, pc = false, decoder = false;

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "kebzo/keys.h"
 #include "platform/codes.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_pads.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace kbz::platform {
@@ -226,6 +229,94 @@ TEST_F(SdlEvents, MouseInClientPixels) {
                  Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 3, 4), Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 3, 4)}),
       (std::vector<std::string>{"512 0 10,20", "513 0 10,20", "514 0 0,20", "516 0 1,2", "517 0 1,2", "519 0 3,4",
                                 "520 0 3,4"}));
+}
+
+TEST(SdlWheel, NotchesBecomeTwelfthsOfTenRounded) {
+  const struct {
+    float notches;
+    int32_t units;
+  } cases[] = {{1.0f, 120},      {-1.0f, -120},      {0.5f, 60},       {0.004f, 0},
+               {0.0042f, 1},     {-0.0042f, -1},     {1000.0f, 32767}, {-1000.0f, -32768},
+               {273.06f, 32767}, {-273.07f, -32768}, {0.0f, 0},        {std::nanf(""), 0}};
+  for (const auto& c : cases) EXPECT_EQ(WheelUnits(c.notches), c.units) << c.notches;
+}
+
+TEST_F(SdlEvents, WheelMovesInTwelfthsOfTenWithTheirSigns) {
+  const auto wheel = [](float x, float y, Uint32 direction) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.preciseX = x;
+    e.wheel.preciseY = y;
+    e.wheel.x = static_cast<Sint32>(x);
+    e.wheel.y = static_cast<Sint32>(y);
+    e.wheel.direction = direction;
+    return e;
+  };
+  const auto delta = [](int d) { return static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(d))) << 16; };
+  EXPECT_EQ(
+      Translate({wheel(0, 1, SDL_MOUSEWHEEL_NORMAL), wheel(-0.5f, 0, SDL_MOUSEWHEEL_NORMAL),
+                 wheel(0.25f, -2, SDL_MOUSEWHEEL_NORMAL), wheel(0, 1, SDL_MOUSEWHEEL_FLIPPED),
+                 wheel(2, 0, SDL_MOUSEWHEEL_FLIPPED), wheel(0, 0, SDL_MOUSEWHEEL_NORMAL)}),
+      (std::vector<std::string>{Sent(Msg::MouseWheel, delta(120)), Sent(Msg::MouseHorizontalWheel, delta(-60)),
+                                Sent(Msg::MouseWheel, delta(-240)), Sent(Msg::MouseHorizontalWheel, delta(30)),
+                                Sent(Msg::MouseWheel, delta(-120)), Sent(Msg::MouseHorizontalWheel, delta(-240))}));
+}
+
+// A virtual game controller (SDL's own, so no device is needed) seen through the pads: the connection with
+// the pad's name, buttons, axes and the removal, as pad messages in the window's queue.
+TEST_F(SdlEvents, AControllerBecomesPadMessages) {
+  // The dummy driver's window never has the focus, and SDL drops pad input of unfocused programs.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SdlPads pads(*window_);
+  window_->SetPads(&pads);
+  pads.Open();
+  pads.Open();  // a second start changes nothing
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+  desc.button_mask = (1u << (SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1)) - 1u;
+  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1u;
+  desc.name = "Virtual Pad";
+  const int device = SDL_JoystickAttachVirtualEx(&desc);
+  if (device < 0) {
+    window_->SetPads(nullptr);
+    GTEST_SKIP() << "no virtual joysticks: " << SDL_GetError();
+  }
+  const auto pump = [&] {
+    std::vector<std::string> out;
+    Message m;
+    while (window_->HasMessage() && window_->TakeMessage(&m)) {
+      if (m.id < Msg::PadConnected || m.id > Msg::PadAxis) continue;
+      out.push_back(std::to_string(m.id - Msg::PadConnected) + " " + std::to_string(m.wParam) + " " +
+                    std::to_string(static_cast<uint32_t>(m.lParam)));
+    }
+    return out;
+  };
+  EXPECT_EQ(pump(), (std::vector<std::string>{"0 0 0"}));
+  EXPECT_EQ(pads.Name(0), "Virtual Pad");
+  EXPECT_EQ(pads.Name(1), "");
+  SDL_Joystick* joystick = SDL_JoystickOpen(device);
+  ASSERT_NE(joystick, nullptr) << SDL_GetError();
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, -1000);
+  const std::vector<std::string> moved = pump();
+  const std::string axis = "4 0 " + std::to_string(static_cast<uint32_t>(
+                                        MakeLParam(SDL_CONTROLLER_AXIS_LEFTY, static_cast<uint16_t>(int16_t{-1000}))));
+  EXPECT_NE(std::find(moved.begin(), moved.end(), "2 0 1"), moved.end()) << "button B down";
+  EXPECT_NE(std::find(moved.begin(), moved.end(), axis), moved.end()) << "left stick up";
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 0);
+  const std::vector<std::string> released = pump();
+  EXPECT_NE(std::find(released.begin(), released.end(), "3 0 1"), released.end()) << "button B up";
+  SDL_JoystickClose(joystick);
+  SDL_JoystickDetachVirtual(device);
+  // SDL puts the controls back to rest as the pad goes (axis messages to 0 may come first).
+  const std::vector<std::string> gone = pump();
+  ASSERT_FALSE(gone.empty());
+  EXPECT_EQ(gone.back(), "1 0 0");
+  window_->SetPads(nullptr);
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
 }
 
 }  // namespace

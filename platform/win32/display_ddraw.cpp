@@ -7,6 +7,9 @@
 
 #include <ddraw.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/common/capture.h"
 
 namespace kbz::platform {
@@ -123,6 +126,7 @@ class DirectDrawDisplay : public Display {
   }
 
   void Close() override {
+    stretch_.reset();
     if (dd_ != nullptr) {
       if (modeSet_) dd_->RestoreDisplayMode();
       dd_->Release();
@@ -224,14 +228,24 @@ class DirectDrawDisplay : public Display {
     return FromHresult(hr);
   }
 
+  // A copy of another size is stretched here, nearest neighbour, into a surface of the window's size, which is
+  // then copied 1:1: DirectDraw's own stretching may filter (it does under Wine), and the picture must be the
+  // same everywhere (and the same as the screenshot).
   Result Blt(Surface& front, const ScreenRect& dest, Surface& source) override {
     auto* f = dynamic_cast<DirectDrawSurface*>(&front);
     auto* s = dynamic_cast<DirectDrawSurface*>(&source);
     if (f == nullptr || s == nullptr) return DisplayError::InvalidParams;
+    const int32_t width = dest.right - dest.left, height = dest.bottom - dest.top;
+    if (width <= 0 || height <= 0) return DisplayError::InvalidParams;
+    IDirectDrawSurface3* from = s->surface();
+    if (width != s->width() || height != s->height()) {
+      const Result stretched = Stretch(*s, width, height);
+      if (Failed(stretched)) return stretched;
+      from = stretch_->surface();
+    }
     RECT target{dest.left, dest.top, dest.right, dest.bottom};
-    const HRESULT hr =
-        f->surface()->Blt(&target, reinterpret_cast<IDirectDrawSurface3*>(s->surface()), nullptr, DDBLT_WAIT, nullptr);
-    if (SUCCEEDED(hr)) Remember(*s, dest.right - dest.left, dest.bottom - dest.top);
+    const HRESULT hr = f->surface()->Blt(&target, from, nullptr, DDBLT_WAIT, nullptr);
+    if (SUCCEEDED(hr)) Remember(*s, width, height);
     return FromHresult(hr);
   }
 
@@ -249,6 +263,47 @@ class DirectDrawDisplay : public Display {
   void Finish() override { WriteScreenshot(context_.options.screenshotPath, shown_); }
 
  private:
+  // Fills the stretch surface (made or remade at width x height) from source: target pixel (x, y) takes
+  // source pixel (x * source width / width, y * source height / height).
+  Result Stretch(DirectDrawSurface& source, int32_t width, int32_t height) {
+    if (width > kMaxSurfaceSide || height > kMaxSurfaceSide) return DisplayError::InvalidParams;
+    if (stretch_ && (stretch_->width() != width || stretch_->height() != height || stretch_->depth() != source.depth()))
+      stretch_.reset();
+    if (!stretch_) {
+      std::unique_ptr<Surface> made;
+      const Result r = CreateBackSurface(width, height, &made);
+      if (Failed(r)) return r;
+      stretch_.reset(static_cast<DirectDrawSurface*>(made.release()));
+    }
+    const int32_t bytes = source.depth() / 8;
+    DDSURFACEDESC from{};
+    from.dwSize = sizeof from;
+    HRESULT hr = source.surface()->Lock(nullptr, &from, DDLOCK_WAIT | DDLOCK_READONLY, nullptr);
+    if (FAILED(hr)) return FromHresult(hr);
+    DDSURFACEDESC to{};
+    to.dwSize = sizeof to;
+    hr = stretch_->surface()->Lock(nullptr, &to, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
+    if (hr == DDERR_SURFACELOST && SUCCEEDED(stretch_->surface()->Restore()))
+      hr = stretch_->surface()->Lock(nullptr, &to, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr);
+    if (FAILED(hr)) {
+      source.surface()->Unlock(nullptr);
+      return FromHresult(hr);
+    }
+    const auto* src = static_cast<const uint8_t*>(from.lpSurface);
+    auto* dst = static_cast<uint8_t*>(to.lpSurface);
+    const int64_t sw = source.width(), sh = source.height();
+    columns_.resize(static_cast<size_t>(width));
+    for (int32_t x = 0; x < width; ++x) columns_[static_cast<size_t>(x)] = static_cast<int32_t>(x * sw / width) * bytes;
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* row = src + static_cast<int64_t>(y * sh / height) * from.lPitch;
+      uint8_t* out = dst + static_cast<int64_t>(y) * to.lPitch;
+      for (int32_t x = 0; x < width; ++x, out += bytes) std::memcpy(out, row + columns_[static_cast<size_t>(x)], bytes);
+    }
+    stretch_->surface()->Unlock(nullptr);
+    source.surface()->Unlock(nullptr);
+    return Ok;
+  }
+
   std::unique_ptr<DirectDrawSurface> Wrap(IDirectDrawSurface3* made, bool primary) {
     DDSURFACEDESC desc{};
     desc.dwSize = sizeof desc;
@@ -275,6 +330,8 @@ class DirectDrawDisplay : public Display {
   bool exclusive_ = false;
   bool modeSet_ = false;
   Picture shown_;
+  std::unique_ptr<DirectDrawSurface> stretch_;  // windowed copies of another size go through it
+  std::vector<int32_t> columns_;                // the stretch's source byte offset of each target column
 };
 
 }  // namespace

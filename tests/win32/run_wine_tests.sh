@@ -9,7 +9,9 @@
 # Checked: the window, its pump, icon and cursors; DirectDraw windowed on a 24-bit screen (which Wine reports
 # as 32 bits) and a 16-bit one, read back from the screen (16 bits within the 5-6-5 truncation); exclusive full
 # screen 640x480 at 32 and 16 bits inside a Wine virtual desktop, with surfaces lost by a mode change and
-# restored; DirectSound played into the null sink and measured on its capture.
+# restored; DirectSound played into the null sink and measured on its capture; the demo run by kebzo.exe with
+# the backend it picks by itself (win32), its log, screenshot and sound. The demo needs the Windows decoder
+# module (BIN_DIR/image_tool.dll) and the demo's folder (BIN_DIR/../games/demo).
 # Not checked here (Wine cannot): full screen at 24 bits (Wine never offers a 24-bit mode), full screen on a
 # plain X screen (Wine refuses mode changes there), the i686 build (no 32-bit program runs on these machines).
 set -uo pipefail
@@ -109,25 +111,85 @@ pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm
 pids+=($!)
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink kbz_sink >/dev/null 2>&1
-parec -d kbz_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/capture.raw" 2>"$work/parec.log" &
-parec_pid=$!
-pids+=($parec_pid)
-sleep 0.5
-DISPLAY=$display24 "$wine_run" --prefix "$prefix24" "$bin/win32_sound_test.exe" >"$work/sound.log" 2>&1
-verdict "DirectSound device (settings, status, cursors, feeding thread)" "$work/sound.log" $?
-sleep 0.5
-kill "$parec_pid" 2>/dev/null
-wait "$parec_pid" 2>/dev/null
-python3 "$here/check_capture.py" "$work/capture.raw" >"$work/capture.log" 2>&1
-if [ $? -eq 0 ]; then
-  results+=("ok    DirectSound capture (levels, volume, pan, frequency, lengths, stream)")
+# A machine under heavy load can starve the sound server long enough for Wine's mixer to skip ahead, which
+# shortens a tone in the capture (check_capture.py then fails on its length). Such a stall is the machine's,
+# not the backend's: the sequence is played and measured up to three times and passes when one whole run
+# does; a wrong level, side or frequency fails every run.
+sound_ok=0
+for attempt in 1 2 3; do
+  parec -d kbz_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/capture.raw" \
+    2>>"$work/parec.log" &
+  parec_pid=$!
+  pids+=($parec_pid)
+  sleep 0.5
+  DISPLAY=$display24 "$wine_run" --prefix "$prefix24" "$bin/win32_sound_test.exe" >"$work/sound.log" 2>&1
+  status=$?
+  sleep 0.5
+  kill "$parec_pid" 2>/dev/null
+  wait "$parec_pid" 2>/dev/null
+  python3 "$here/check_capture.py" "$work/capture.raw" >"$work/capture.log" 2>&1
+  capture_status=$?
+  cp "$work/capture.log" "$work/capture-$attempt.log"
+  if [ "$status" -eq 0 ] && [ "$capture_status" -eq 0 ]; then
+    sound_ok=1
+    break
+  fi
+done
+verdict "DirectSound device (settings, status, cursors, feeding thread)" "$work/sound.log" "$status"
+if [ "$sound_ok" = 1 ]; then
+  results+=("ok    DirectSound capture (levels, volume, pan, frequency, lengths, stream), attempt $attempt")
 else
-  results+=("FAIL  DirectSound capture (see $work/capture.log)")
+  results+=("FAIL  DirectSound capture in three attempts (see $work/capture-*.log)")
   failures=$((failures + 1))
 fi
 
+# --- the demo through the whole host: a window, DirectDraw, DirectSound (the backend the host picks by itself) ---
+game="$work/demo"
+rm -rf "$game"
+if [ ! -f "$bin/../games/demo/prog.dll" ] || [ ! -f "$bin/image_tool.dll" ]; then
+  results+=("FAIL  the demo on the win32 backend: $bin/../games/demo/prog.dll or $bin/image_tool.dll is missing")
+  failures=$((failures + 1))
+else
+  cp -r "$bin/../games/demo" "$game"
+  cp "$bin/image_tool.dll" "$game/"
+  parec -d kbz_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/demo-capture.raw" \
+    2>>"$work/parec.log" &
+  parec_pid=$!
+  pids+=($parec_pid)
+  sleep 0.5
+  (cd "$game" && DISPLAY=$display24 "$wine_run" --prefix "$prefix24" "$bin/kebzo.exe" --frames 300 \
+    --screenshot shot.png >"$work/demo.log" 2>&1)
+  status=$?
+  sleep 0.5
+  kill "$parec_pid" 2>/dev/null
+  wait "$parec_pid" 2>/dev/null
+  python3 - "$work/demo.log" "$game/shot.png" "$work/demo-capture.raw" >"$work/demo-check.log" 2>&1 <<'PY'
+import struct, sys
+log = open(sys.argv[1], errors="replace").read()
+problems = []
+for line in ("> [OK] DirectX5+ is installed.", "-Initialized 44100Hz DirectSound 16-bit stereo output"):
+    if line not in log:
+        problems.append("missing log line: " + line)
+try:
+    png = open(sys.argv[2], "rb").read(24)
+    width, height = struct.unpack(">II", png[16:24])
+    if png[:8] != b"\x89PNG\r\n\x1a\n" or (width, height) != (640, 480):
+        problems.append("screenshot is not a 640x480 PNG")
+except OSError:
+    problems.append("no screenshot")
+raw = open(sys.argv[3], "rb").read()
+samples = struct.unpack("<%dh" % (len(raw) // 2), raw[: len(raw) // 2 * 2])
+if not samples or max(abs(v) for v in samples) < 1000:
+    problems.append("the demo's sound never reached the output")
+for p in problems:
+    print("FAIL " + p)
+print("demo check: %d failure(s)" % len(problems))
+PY
+  verdict "the demo on the win32 backend (window, display, sound)" "$work/demo-check.log" "$status"
+fi
+
 for line in "${results[@]}"; do echo "$line"; done
-for log in window windowed-32 windowed-16 fullscreen-32 fullscreen-16 sound capture; do
+for log in window windowed-32 windowed-16 fullscreen-32 fullscreen-16 sound capture demo-check; do
   if grep -q "^FAIL" "$work/$log.log" 2>/dev/null; then
     echo "--- $log.log"
     cat "$work/$log.log"

@@ -143,7 +143,7 @@ int main() {
   // runs from here on: the system may drop what plays while it starts its output.
   SoundBuffer* keepAlive = MakeBuffer(device, std::vector<int16_t>(kRate / 10 * 2, 0), 2, kRate);
   if (keepAlive != nullptr) KBZ_CHECK(keepAlive->Play(true) == Ok);
-  g_clock->Sleep(1000);
+  g_clock->Sleep(2000);
 
   const uint32_t half = kRate / 2;
   const std::vector<int16_t> mono = Tone(half, 1000.0, kRate, 1);

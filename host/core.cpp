@@ -11,6 +11,7 @@
 #include "host/config.h"
 #include "host/console.h"
 #include "host/crash_report.h"
+#include "host/ext.h"
 #include "host/host_context.h"
 #include "host/input.h"
 #include "host/input_record.h"
@@ -117,6 +118,7 @@ bool MainLoop(uint32_t last, int* exitCode) {
     RecordBeginPass();
     if (!PumpMessages(exitCode)) return false;
     ModuleReloadPass();
+    PaceFrame();
     uint32_t now = Clock().Milliseconds();
     while (now - last < 1) now = Clock().Milliseconds();
     const uint32_t elapsed = now - last;
@@ -198,6 +200,7 @@ void RunFrame(int32_t elapsedMs) {
   HostContext& host = CurrentHost();
   if (elapsedMs > 1000) elapsedMs = 100;
   const float seconds = static_cast<float>(elapsedMs) * 0.001f;
+  LatchInputFrame();
   if (host.module->Update != nullptr) {
     ModuleCallScope call(host.framesRun + 1);
     host.module->Update(seconds);

@@ -8,6 +8,7 @@
 
 #include "host/config.h"
 #include "host/console.h"
+#include "host/ext.h"
 #include "host/input.h"
 #include "host/input_record.h"
 #include "host/module_reload.h"
@@ -47,6 +48,8 @@ struct HostContext {
   ConsoleState console;  // the developer console
   ReloadState reload;    // hot reload
   RecordState record;    // --record
+  ExtInputState ext;     // the extension interface's input
+  PacingState pacing;    // SetFramePacing
 };
 
 // The context of the run in progress. Only valid while one is current (RunHost, or a test that made its

@@ -2,11 +2,14 @@
 #include "host/input_record.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "host/host_context.h"
 #include "host/window_proc.h"
+#include "platform/backend.h"
 #include "platform/codes.h"
 #include "platform/headless/input_script.h"
+#include "platform/pads.h"
 #include "render/convert.h"
 
 namespace kbz {
@@ -39,6 +42,31 @@ void SetPosition(intptr_t lParam, ScriptEvent* event) {
   };
   event->x = coordinate(fx);
   event->y = coordinate(fy);
+}
+
+bool PadEventOf(const platform::Message& m, ScriptEvent* event) {
+  if (m.wParam >= static_cast<uintptr_t>(platform::kPadSlots)) return false;
+  event->slot = static_cast<int32_t>(m.wParam);
+  switch (m.id) {
+    case Msg::PadConnected:
+      event->kind = ScriptEventKind::PadConnect;
+      event->name = platform::ScriptPadName(CurrentHost().backend->pads().Name(event->slot));
+      return true;
+    case Msg::PadDisconnected:
+      event->kind = ScriptEventKind::PadDisconnect;
+      return true;
+    case Msg::PadButtonDown:
+    case Msg::PadButtonUp:
+      if (m.lParam < 0 || m.lParam >= static_cast<intptr_t>(std::size(platform::kPadButtonNames))) return false;
+      event->kind = m.id == Msg::PadButtonDown ? ScriptEventKind::PadDown : ScriptEventKind::PadUp;
+      event->control = static_cast<int32_t>(m.lParam);
+      return true;
+    default:  // Msg::PadAxis
+      event->kind = ScriptEventKind::PadAxis;
+      event->control = LowWord(static_cast<uintptr_t>(m.lParam));
+      event->value = static_cast<int16_t>(HighWord(static_cast<uintptr_t>(m.lParam)));
+      return event->control < static_cast<int32_t>(std::size(platform::kPadAxisNames));
+  }
 }
 
 // The script event of a message; false for messages a script does not carry.
@@ -84,6 +112,19 @@ bool EventOf(const platform::Message& m, ScriptEvent* event) {
     case Msg::Close:
       event->kind = ScriptEventKind::Close;
       return true;
+    case Msg::MouseWheel:
+    case Msg::MouseHorizontalWheel: {
+      const int32_t delta = static_cast<int16_t>(HighWord(m.wParam));
+      event->kind = ScriptEventKind::Wheel;
+      (m.id == Msg::MouseWheel ? event->y : event->x) = delta;
+      return delta != 0 || m.id == Msg::MouseWheel;
+    }
+    case Msg::PadConnected:
+    case Msg::PadDisconnected:
+    case Msg::PadButtonDown:
+    case Msg::PadButtonUp:
+    case Msg::PadAxis:
+      return PadEventOf(m, event);
     default:
       return false;
   }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/ext.h"
 #include "host/host_context.h"
 #include "host/input.h"
 #include "host/log.h"
@@ -56,6 +57,9 @@ ServicesTable* BuildServicesTable() {
 void* QueryLibrary(const char* library, const char* name) {
   if (library == nullptr || name == nullptr) return nullptr;
   if (std::strcmp(library, "ZAXO") == 0 && std::strcmp(name, "GetInterface") == 0) return CurrentHost().audioInterface;
+  // The extension table is read-only: the module gets it without const, as the service's type has none.
+  if (std::strcmp(library, KBZ_EXT_LIBRARY) == 0 && std::strcmp(name, KBZ_EXT_NAME) == 0)
+    return const_cast<KbzExt*>(ExtTable());
   return nullptr;
 }
 

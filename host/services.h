@@ -11,7 +11,8 @@ namespace kbz {
 // Fills the one services table (version 2, every service in its slot, the null word) and returns it.
 ServicesTable* BuildServicesTable();
 
-// The mixer's interface for "ZAXO" / "GetInterface" (exact, case-sensitive), null for any other request.
+// The mixer's interface for "ZAXO" / "GetInterface" and the extension table (kebzo/ext.h) for "KEBZO" / "EXT"
+// (exact, case-sensitive), null for any other request.
 void* QueryLibrary(const char* library, const char* name);
 
 // fopen and fclose for the module; null arguments give null and EOF.

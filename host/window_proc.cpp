@@ -4,6 +4,7 @@
 #include "host/config.h"
 #include "host/console.h"
 #include "host/crash_report.h"
+#include "host/ext.h"
 #include "host/host_context.h"
 #include "host/input.h"
 #include "kebzo/keys.h"
@@ -34,9 +35,13 @@ bool ConsoleTakingKeys() { return CurrentHost().config.consoleEnabled != 0 && Co
 // services ignore.
 int32_t KeyIndex(uintptr_t wParam) { return wParam < kInputSlots ? static_cast<int32_t>(wParam) : -1; }
 
-void KeyDown(uintptr_t wParam) {
+// Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
+bool RepeatFlag(intptr_t lParam) { return (static_cast<uintptr_t>(lParam) & (uintptr_t{1} << 30)) != 0; }
+
+void KeyDown(uintptr_t wParam, intptr_t lParam) {
   const int32_t k = KeyIndex(wParam);
   if (ConsoleTakingKeys()) {
+    ExtKeyTaken(k);
     switch (k) {
       case VK_F1:
         ConsoleToggleOverlay();
@@ -58,6 +63,7 @@ void KeyDown(uintptr_t wParam) {
     }
   } else {
     SetKey(k, KEY_STATE_PRESSED);
+    ExtKeyDown(k, RepeatFlag(lParam));
   }
   switch (k) {
     case VK_PRIOR:
@@ -95,7 +101,16 @@ void ButtonDown(int32_t keyIndex, intptr_t lParam) {
   FramePosition(lParam, &fx, &fy);
   SendMouseEvent(keyIndex, TruncateToInt32(fx), TruncateToInt32(fy));
   SetKey(keyIndex, KEY_STATE_PRESSED);
+  ExtButtonDown(keyIndex);
 }
+
+void ButtonUp(int32_t keyIndex, intptr_t lParam) {
+  SetKey(keyIndex, KEY_STATE_UP);
+  ExtButtonUp(keyIndex, lParam);
+}
+
+// The movement in a wheel message's wParam.
+int32_t WheelDelta(uintptr_t wParam) { return static_cast<int16_t>(HighWord(wParam)); }
 
 }  // namespace
 
@@ -168,10 +183,11 @@ intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t w
     case Msg::SetCursor:
       return 1;
     case Msg::KeyDown:
-      KeyDown(wParam);
+      KeyDown(wParam, lParam);
       break;
     case Msg::KeyUp:
       SetKey(KeyIndex(wParam), KEY_STATE_UP);
+      ExtKeyUp(KeyIndex(wParam), ConsoleTakingKeys());
       break;
     case Msg::Char:
       Character(wParam);
@@ -199,14 +215,27 @@ intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t w
       ButtonDown(KEY_MOUSE_MIDDLE, lParam);
       break;
     case Msg::LeftButtonUp:
-      SetKey(KEY_MOUSE_LEFT, KEY_STATE_UP);
+      ButtonUp(KEY_MOUSE_LEFT, lParam);
       break;
     case Msg::RightButtonUp:
-      SetKey(KEY_MOUSE_RIGHT, KEY_STATE_UP);
+      ButtonUp(KEY_MOUSE_RIGHT, lParam);
       break;
     case Msg::MiddleButtonUp:
-      SetKey(KEY_MOUSE_MIDDLE, KEY_STATE_UP);
+      ButtonUp(KEY_MOUSE_MIDDLE, lParam);
       break;
+    case Msg::MouseWheel:
+      ExtWheel(0, WheelDelta(wParam));
+      return 0;
+    case Msg::MouseHorizontalWheel:
+      ExtWheel(WheelDelta(wParam), 0);
+      return 0;
+    case Msg::PadConnected:
+    case Msg::PadDisconnected:
+    case Msg::PadButtonDown:
+    case Msg::PadButtonUp:
+    case Msg::PadAxis:
+      ExtPadMessage(message, wParam, lParam);
+      return 0;
     default:
       break;
   }

@@ -17,6 +17,7 @@ class Window;
 class Display;
 class SoundDevice;
 class Cursors;
+class Pads;
 
 struct BackendOptions {
   std::string name;                 // the table entry to create; empty: the first whose probe succeeds
@@ -33,6 +34,12 @@ class Backend {
   virtual Display* display() = 0;
   virtual SoundDevice* soundDevice() = 0;
   virtual Cursors* cursors() = 0;
+  // The gamepads (platform/pads.h); a backend without pad support returns one whose Open does nothing.
+  virtual Pads& pads() = 0;
+  // The folder games' per-user folders are made in (GetUserDir adds org/app/ to it): UTF-8, ending in the
+  // system's path separator, created by the caller when missing. A backend on a real system returns
+  // platform/user_files.h's SystemUserDataRoot(); headless: --user-dir, else ./kbz-user/. Empty: none known.
+  virtual std::string UserDataRoot() = 0;
 
   // Called by the main loop at the start of every pass, before the message pump. Headless: advances the
   // virtual clock by one step and queues the input script's events for this pass.

@@ -35,6 +35,20 @@ inline constexpr uint32_t RightButtonDown = 0x0204;
 inline constexpr uint32_t RightButtonUp = 0x0205;
 inline constexpr uint32_t MiddleButtonDown = 0x0207;
 inline constexpr uint32_t MiddleButtonUp = 0x0208;
+// The wheels: the high word of wParam is the signed movement in 1/120 of a notch (positive: away from the
+// user, or to the right for the horizontal wheel); lParam is the pointer's position (not read by the core).
+inline constexpr uint32_t MouseWheel = 0x020A;
+inline constexpr uint32_t MouseHorizontalWheel = 0x020E;
+// Gamepads: messages of the backends' own, in the window system's application range (no system message has
+// these numbers). wParam is the slot 0..3. PadButtonDown/Up: lParam is the button, 0..14 in the order of
+// kebzo/ext.h's KBZ_PAD_A..KBZ_PAD_DPRIGHT. PadAxis: lParam is MakeLParam(axis 0..5 in the order of
+// KBZ_PAD_AXIS_*, the new value as an int16_t bit pattern). A slot's first message is PadConnected; after
+// PadDisconnected the slot may be reused by the next pad.
+inline constexpr uint32_t PadConnected = 0x8101;
+inline constexpr uint32_t PadDisconnected = 0x8102;
+inline constexpr uint32_t PadButtonDown = 0x8103;
+inline constexpr uint32_t PadButtonUp = 0x8104;
+inline constexpr uint32_t PadAxis = 0x8105;
 }  // namespace Msg
 
 // Msg::SetIcon wParam: which of the window's icons.

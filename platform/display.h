@@ -88,6 +88,13 @@ class Display {
   // Full-screen copy: the whole source, unscaled, with its top-left corner at (x, y).
   virtual Result BltFast(Surface& front, int32_t x, int32_t y, Surface& source) = 0;
 
+  // Frame pacing. Asks each copy to the front to wait for the vertical blank (on) or not (off); true when
+  // the copies now wait as asked, false when the device cannot wait (the core then paces by the clock at
+  // RefreshRate()). Kept across surface and window re-creation; off at start.
+  virtual bool SetVsync(bool on) = 0;
+  // The refresh rate of the screen the window is on, in Hz; 0 when unknown.
+  virtual int32_t RefreshRate() = 0;
+
   // Called once when the host ends: writes the screenshot the options asked for.
   virtual void Finish() {}
 };

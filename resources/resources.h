@@ -5,6 +5,7 @@
 
 #include "kebzo/audio.h"
 #include "kebzo/bitmap.h"
+#include "kebzo/ext.h"
 #include "kebzo/font.h"
 #include "kebzo/sound.h"
 #include "platform/cursors.h"
@@ -25,6 +26,13 @@ void SetTextLayout(int32_t flags, int32_t wrapWidth);
 int32_t PrintText(Font* font, int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 4, 5)));
 // Draws text in the current layout; the summed advance of the glyphs drawn.
 int32_t DrawString(Font* font, int32_t x, int32_t y, const char* text);
+// The layout of the flags and wrap width (the layout state is neither read nor changed), glyphs drawn with
+// DrawBitmapTinted (0xFFFFFFFF: as DrawString draws them); returns what DrawString returns.
+int32_t DrawTextTinted(Font* font, int32_t x, int32_t y, const char* text, int32_t flags, int32_t wrapWidth,
+                       uint32_t tint);
+// What DrawTextTinted would draw at (0, 0), into *metrics (all of it, size included; the caller clears it
+// first). Returns the advance.
+int32_t MeasureTextLayout(Font* font, const char* text, int32_t flags, int32_t wrapWidth, KbzTextMetrics* metrics);
 // Summed advance of every character (line feeds included), and of the characters before the first space.
 int32_t TextWidth(Font* font, const char* text);
 int32_t WordWidth(Font* font, const char* text);

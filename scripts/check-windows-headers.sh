@@ -44,7 +44,8 @@ values=(
   Msg::SysKeyDown=WM_SYSKEYDOWN Msg::SysKeyUp=WM_SYSKEYUP Msg::SysCommand=WM_SYSCOMMAND
   Msg::MouseMove=WM_MOUSEMOVE Msg::LeftButtonDown=WM_LBUTTONDOWN Msg::LeftButtonUp=WM_LBUTTONUP
   Msg::RightButtonDown=WM_RBUTTONDOWN Msg::RightButtonUp=WM_RBUTTONUP Msg::MiddleButtonDown=WM_MBUTTONDOWN
-  Msg::MiddleButtonUp=WM_MBUTTONUP Icon::Small=ICON_SMALL Icon::Big=ICON_BIG SizeKind::Restored=SIZE_RESTORED
+  Msg::MiddleButtonUp=WM_MBUTTONUP Msg::MouseWheel=WM_MOUSEWHEEL
+  Msg::MouseHorizontalWheel=WM_MOUSEHWHEEL Icon::Small=ICON_SMALL Icon::Big=ICON_BIG SizeKind::Restored=SIZE_RESTORED
   SizeKind::Minimized=SIZE_MINIMIZED SizeKind::Maximized=SIZE_MAXIMIZED SizeKind::MaxShow=SIZE_MAXSHOW
   SizeKind::MaxHide=SIZE_MAXHIDE Activation::Inactive=WA_INACTIVE Activation::Active=WA_ACTIVE
   Activation::ClickActive=WA_CLICKACTIVE SysCommand::Size=SC_SIZE SysCommand::Move=SC_MOVE
@@ -76,6 +77,8 @@ done
   for h in "${headers[@]}"; do printf '#include "%s"\n' "$h"; done
   printf '#include "platform/codes.h"\n'
   printf 'constexpr bool Same(uint64_t ours, long long theirs) { return ours == static_cast<uint32_t>(theirs); }\n'
+  # The backends' own messages stay in the application range, where no system message lies.
+  printf 'static_assert(kbz::platform::Msg::PadConnected >= WM_APP && kbz::platform::Msg::PadAxis < 0xC000, "pad messages");\n'
   for v in "${values[@]}"; do
     printf 'static_assert(Same(kbz::platform::%s, %s), "platform::%s is not %s");\n' \
       "${v%%=*}" "${v#*=}" "${v%%=*}" "${v#*=}"

@@ -1,4 +1,4 @@
-/* Comet Garden, the demo game: the developer console's commands (help, music, volume, burst, video, quit). */
+/* Comet Garden, the demo game: the developer console's commands (help, music, volume, burst, video, status, pace, save, quit). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,7 +16,53 @@ static void Help(void) {
   k->Log("demo:   burst <x> <y>                fireworks at a screen position\n");
   k->Log("demo:   video window|full            switch the display\n");
   k->Log("demo:   status                       score, music and volume\n");
+  k->Log("demo:   pace off|vsync|<fps>             frame pacing\n");
+  k->Log("demo:   save                         write the status into the player's folder\n");
   k->Log("demo:   quit                         end the game\n");
+}
+
+int Commands_SetPacing(const char* how) {
+  Demo* d = &g_demo;
+  int mode = -1, hz = 0;
+  if (strcmp(how, "off") == 0) {
+    mode = KBZ_PACING_NONE;
+  } else if (strcmp(how, "vsync") == 0) {
+    mode = KBZ_PACING_VSYNC;
+  } else {
+    char* end = NULL;
+    const long n = strtol(how, &end, 10);
+    if (end != how && *end == 0 && n >= 1 && n <= 1000) {
+      mode = KBZ_PACING_CAP;
+      hz = (int)n;
+    }
+  }
+  if (mode < 0 || !KBZ_EXT_HAS(d->ext, SetFramePacing)) {
+    d->kbz->Log(mode < 0 ? "demo: usage: pace off|vsync|<1-1000>\n" : "demo: this host cannot pace frames\n");
+    return 0;
+  }
+  static const char* const kModes[] = {"off", "cap", "vsync"};
+  const int now = d->ext->SetFramePacing(mode, hz);
+  d->kbz->Log("demo: pacing %s\n", now >= 0 && now <= 2 ? kModes[now] : "?");
+  return 1;
+}
+
+/* The status as a small file in the player's own folder, replaced whole: a crash mid-write leaves the old one. */
+static void Save(void) {
+  Demo* d = &g_demo;
+  char folder[512], path[600], text[160];
+  if (!KBZ_EXT_HAS(d->ext, WriteWholeFile)) {
+    d->kbz->Log("demo: this host has no save folder\n");
+    return;
+  }
+  const int n = d->ext->GetUserDir("KEBZO", "Comet Garden", folder, (int32_t)sizeof folder);
+  if (n < 0) {
+    d->kbz->Log("demo: no save folder\n");
+    return;
+  }
+  snprintf(path, sizeof path, "%sstatus.txt", folder);
+  const int length = snprintf(text, sizeof text, "score %d\ngems %d\nhits %d\n", d->score, d->picked, d->hits);
+  const int ok = length > 0 && length < (int)sizeof text && d->ext->WriteWholeFile(path, text, length) == 0;
+  d->kbz->Log(ok ? "demo: saved %s\n" : "demo: could not write %s\n", path);
 }
 
 /* A number in the whole word, or fail. */
@@ -108,6 +154,13 @@ void Commands_Run(const char* line) {
   } else if (strcmp(verb, "status") == 0) {
     k->Log("demo: score %d, gems %d, hits %d, music %s on id %d, volume %.2f\n", d->score, d->picked, d->hits,
            Sound_PieceName(d->musicPiece), d->musicId, (double)d->volume);
+  } else if (strcmp(verb, "pace") == 0) {
+    if (count != 2)
+      k->Log("demo: usage: pace off|vsync|<1-1000>\n");
+    else
+      Commands_SetPacing(words[1]);
+  } else if (strcmp(verb, "save") == 0) {
+    Save();
   } else if (strcmp(verb, "quit") == 0) {
     k->Log("demo: quit\n");
     k->RequestQuit();

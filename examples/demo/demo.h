@@ -77,6 +77,7 @@ typedef struct Assets {
 typedef struct Demo {
   ServicesTable* kbz;
   AudioInterface* audio; /* the mixer, from QueryLibrary("ZAXO", "GetInterface"); may be null */
+  const KbzExt* ext;     /* the extension interface, from QueryLibrary("KEBZO", "EXT"); null on an older host */
   Assets a;
 
   int frame;    /* frames run so far */
@@ -84,7 +85,11 @@ typedef struct Demo {
   uint32_t rng; /* our own generator: runs replay exactly */
 
   float shipX, shipY, shipVX, shipVY;
-  int heading; /* 0..7, clockwise from north */
+  int heading;     /* 0..7, clockwise from north */
+  float angle;     /* degrees clockwise from north: turns smoothly towards the heading (extension interface) */
+  int mapZoom;     /* minimap zoom 1, 2 or 4, by the mouse wheel (extension interface) */
+  int wheelRest;   /* wheel movement short of a notch, in 1/120 */
+  uint32_t padButtons; /* pad 0's buttons last frame */
   int thrusting;
   float hitCooldown, shake;
 
@@ -136,5 +141,6 @@ void Sound_SetVolume(float volume);
 
 /* commands.c */
 void Commands_Run(const char* line);
+int Commands_SetPacing(const char* how); /* "off", "vsync" or a frame rate; 0 when refused */
 
 #endif

@@ -1,5 +1,6 @@
 /* Comet Garden, the demo game: drawing a frame with every blend mode, text layout and the minimap target. */
 #include <stdio.h>
+#include <string.h>
 
 #include "demo.h"
 
@@ -9,6 +10,8 @@ int Draw_TextWidth(const Font* font, const char* text) {
   for (; *text != 0; ++text) width += font->glyphs[(unsigned char)*text].advance;
   return width;
 }
+
+static float Within(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 /* Screen position of a world point. */
 static int SX(float x) { return (int)(x - g_demo.camX); }
@@ -59,11 +62,31 @@ static void Sprites(void) {
     k->DrawBitmap(d->a.glow, SX(d->shipX) - d->a.glow->width / 2, SY(d->shipY) - d->a.glow->height / 2);
     k->SetBlendMode(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
   }
-  /* The ship: one cell of the sheet, blinking while it recovers from a hit. */
+  /* The ship, blinking while it recovers from a hit. With the extension interface: the north-facing cell
+     turned smoothly to the ship's angle and tinted (red after a hit, warmer with the combo); without it, the
+     sheet's cell for the heading. */
   if (d->hitCooldown <= 0.0f || ((int)(d->hitCooldown * 20.0f) & 1) == 0) {
-    const int left = d->heading * SHIP_FRAME;
-    k->DrawBitmapPart(d->a.ship, SX(d->shipX) - SHIP_FRAME / 2, SY(d->shipY) - SHIP_FRAME / 2, left, 0,
-                      left + SHIP_FRAME, SHIP_FRAME);
+    if (KBZ_EXT_HAS(d->ext, DrawBitmapTransformed)) {
+      const Rect north = {0, 0, SHIP_FRAME, SHIP_FRAME};
+      const int warmth = d->combo > 5 ? 5 : d->combo - 1; /* 0..5: less blue with each gem of a combo */
+      KbzTransform t;
+      memset(&t, 0, sizeof t);
+      t.size = (int32_t)sizeof t;
+      t.x = (float)SX(d->shipX);
+      t.y = (float)SY(d->shipY);
+      t.originX = SHIP_FRAME / 2.0f;
+      t.originY = SHIP_FRAME / 2.0f;
+      t.scaleX = 1.0f;
+      t.scaleY = 1.0f;
+      t.angle = d->angle;
+      t.tint = d->hitCooldown > 0.0f ? 0xFFFF7060u : 0xFF000000u | 0xFFFF00u | (uint32_t)(255 - 30 * warmth);
+      t.flags = KBZ_BILINEAR;
+      d->ext->DrawBitmapTransformed(d->a.ship, &north, &t);
+    } else {
+      const int left = d->heading * SHIP_FRAME;
+      k->DrawBitmapPart(d->a.ship, SX(d->shipX) - SHIP_FRAME / 2, SY(d->shipY) - SHIP_FRAME / 2, left, 0,
+                        left + SHIP_FRAME, SHIP_FRAME);
+    }
   }
 }
 
@@ -93,25 +116,30 @@ static void Minimap(void) {
   Demo* d = &g_demo;
   ServicesTable* k = d->kbz;
   Bitmap* map = d->a.minimap;
-  const float s = (float)MINIMAP_W / (float)WORLD_W;
+  /* Zoomed in (the mouse wheel), the map follows the ship, kept within the world. */
+  const float s = (float)MINIMAP_W / (float)WORLD_W * (float)(d->mapZoom > 1 ? d->mapZoom : 1);
+  const float ox = d->mapZoom > 1 ? Within(d->shipX * s - MINIMAP_W / 2.0f, 0.0f, WORLD_W * s - MINIMAP_W) : 0.0f;
+  const float oy = d->mapZoom > 1 ? Within(d->shipY * s - MINIMAP_H / 2.0f, 0.0f, WORLD_H * s - MINIMAP_H) : 0.0f;
   if (!k->SetRenderTarget(map)) return;
   k->SetBlendMode(BLEND_ONE, BLEND_ZERO);
   k->SetAlpha(1.0f);
   k->SetColor(0.04f, 0.06f, 0.16f, 1.0f);
   k->FillRect(0, 0, MINIMAP_W, MINIMAP_H);
   k->SetColor(0.55f, 0.5f, 0.45f, 1.0f);
-  for (int i = 0; i < ROCK_COUNT; ++i) k->FillRect((int)(d->rocks[i].x * s) - 1, (int)(d->rocks[i].y * s) - 1, 3, 3);
+  for (int i = 0; i < ROCK_COUNT; ++i)
+    k->FillRect((int)(d->rocks[i].x * s - ox) - 1, (int)(d->rocks[i].y * s - oy) - 1, 3, 3);
   k->SetColor(0.3f, 1.0f, 0.6f, 1.0f);
-  for (int i = 0; i < GEM_COUNT; ++i) k->FillRect((int)(d->gems[i].x * s) - 1, (int)(d->gems[i].y * s) - 1, 2, 2);
+  for (int i = 0; i < GEM_COUNT; ++i)
+    k->FillRect((int)(d->gems[i].x * s - ox) - 1, (int)(d->gems[i].y * s - oy) - 1, 2, 2);
   k->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-  const int vx = (int)(d->camX * s), vy = (int)(d->camY * s);
+  const int vx = (int)(d->camX * s - ox), vy = (int)(d->camY * s - oy);
   const int vw = (int)(SCREEN_W * s), vh = (int)(SCREEN_H * s);
   k->DrawLine(0, vx, vy, vx + vw, vy);
   k->DrawLine(0, vx + vw, vy, vx + vw, vy + vh);
   k->DrawLine(0, vx + vw, vy + vh, vx, vy + vh);
   k->DrawLine(0, vx, vy + vh, vx, vy);
   k->SetColor(1.0f, 0.8f, 0.2f, 1.0f);
-  k->FillRect((int)(d->shipX * s) - 2, (int)(d->shipY * s) - 2, 4, 4);
+  k->FillRect((int)(d->shipX * s - ox) - 2, (int)(d->shipY * s - oy) - 2, 4, 4);
   k->SetRenderTarget(NULL); /* back to the frame buffer */
 
   /* A hard shadow with the black-box mode, then the map blended at 85 %. */

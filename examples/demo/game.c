@@ -86,6 +86,8 @@ void Game_Init(void) {
   d->shipX = 400.0f;
   d->shipY = 300.0f;
   d->heading = 2;
+  d->angle = 90.0f;
+  d->mapZoom = 1;
   d->combo = 1;
   d->hover = -1;
   for (int i = 0; i < GEM_COUNT; ++i) PlaceGem(&d->gems[i]);
@@ -180,6 +182,62 @@ void Game_Click(int x, int y, int button) {
   d->kbz->Log("demo: burst at %d,%d\n", x, y);
 }
 
+/* A pad in slot 0 (extension interface): the left stick or the pad's arrows fly where the keys would, and A
+   rings like Space. Without the interface, or without a pad, nothing changes. */
+static void PadSteering(float* ax, float* ay) {
+  Demo* d = &g_demo;
+  KbzPadState pad;
+  memset(&pad, 0, sizeof pad);
+  pad.size = (int32_t)sizeof pad;
+  if (!KBZ_EXT_HAS(d->ext, GetPad) || !d->ext->GetPad(0, &pad)) {
+    d->padButtons = 0;
+    return;
+  }
+  const int deadZone = 12000;
+  const int sx = pad.axes[KBZ_PAD_AXIS_LEFTX], sy = pad.axes[KBZ_PAD_AXIS_LEFTY];
+  if (*ax == 0.0f) *ax = (sx < -deadZone || (pad.buttons & (1u << KBZ_PAD_DPLEFT))) ? -1.0f
+                         : (sx > deadZone || (pad.buttons & (1u << KBZ_PAD_DPRIGHT))) ? 1.0f
+                                                                                         : 0.0f;
+  if (*ay == 0.0f) *ay = (sy < -deadZone || (pad.buttons & (1u << KBZ_PAD_DPUP))) ? -1.0f
+                         : (sy > deadZone || (pad.buttons & (1u << KBZ_PAD_DPDOWN))) ? 1.0f
+                                                                                        : 0.0f;
+  const uint32_t pressed = pad.buttons & ~d->padButtons;
+  d->padButtons = pad.buttons;
+  if (pressed & (1u << KBZ_PAD_A)) {
+    Game_Burst(d->shipX, d->shipY, 50, 1);
+    Sound_Effect(d->a.burst, d->shipX - d->camX, 0.7f, 1.25f);
+  }
+}
+
+/* The drawn angle turns towards the heading by the shortest way, at most 720 degrees a second. */
+static void TurnShip(float dt) {
+  Demo* d = &g_demo;
+  float diff = (float)d->heading * 45.0f - d->angle;
+  while (diff > 180.0f) diff -= 360.0f;
+  while (diff < -180.0f) diff += 360.0f;
+  const float step = 720.0f * dt;
+  d->angle += diff > step ? step : diff < -step ? -step : diff;
+  if (d->angle < 0.0f) d->angle += 360.0f;
+  if (d->angle >= 360.0f) d->angle -= 360.0f;
+}
+
+/* The mouse wheel zooms the minimap (extension interface): one notch doubles or halves it, 1 to 4 times. */
+static void ZoomMinimap(void) {
+  Demo* d = &g_demo;
+  int32_t dy = 0;
+  if (!KBZ_EXT_HAS(d->ext, GetWheel)) return;
+  d->ext->GetWheel(NULL, &dy);
+  d->wheelRest += dy;
+  while (d->wheelRest >= 120) {
+    d->wheelRest -= 120;
+    if (d->mapZoom < 4) d->mapZoom *= 2;
+  }
+  while (d->wheelRest <= -120) {
+    d->wheelRest += 120;
+    if (d->mapZoom > 1) d->mapZoom /= 2;
+  }
+}
+
 static void SteerShip(float dt) {
   Demo* d = &g_demo;
   ServicesTable* k = d->kbz;
@@ -188,6 +246,7 @@ static void SteerShip(float dt) {
   if (k->GetKey(VK_RIGHT) || k->GetKey('D')) ax += 1.0f;
   if (k->GetKey(VK_UP) || k->GetKey('W')) ay -= 1.0f;
   if (k->GetKey(VK_DOWN) || k->GetKey('S')) ay += 1.0f;
+  PadSteering(&ax, &ay);
   d->thrusting = ax != 0.0f || ay != 0.0f;
   if (d->thrusting) {
     /* Eight headings, clockwise from north, matching the ship sheet. */
@@ -336,6 +395,8 @@ void Game_Update(float seconds) {
   const float dt = seconds > 0.1f ? 0.1f : seconds;
   d->time += dt;
   SteerShip(dt);
+  TurnShip(dt);
+  ZoomMinimap();
   Collide(dt);
   MoveParticles(dt);
   MoveCamera(dt);

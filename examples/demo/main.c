@@ -1,4 +1,5 @@
 /* Comet Garden, the demo game: the module record, the four entry points and the events. */
+#include <stdlib.h>
 #include <string.h>
 
 #include "demo.h"
@@ -13,6 +14,19 @@ static void Init(void) {
   d->audio = (AudioInterface*)d->kbz->QueryLibrary("ZAXO", "GetInterface");
   d->kbz->Log("demo: init, %dx%d, audio interface %s\n", d->kbz->settings.width, d->kbz->settings.height,
               d->audio != NULL ? "found" : "missing");
+  /* The extension interface: a host without it answers null, and the demo then draws and plays with the
+     services table alone (the ship keeps its eight pictures, the minimap its one scale, no pads). */
+  d->ext = (const KbzExt*)d->kbz->QueryLibrary(KBZ_EXT_LIBRARY, KBZ_EXT_NAME);
+  if (d->ext != NULL)
+    d->kbz->Log("demo: extension interface version %u\n", (unsigned)d->ext->version);
+  else
+    d->kbz->Log("demo: no extension interface\n");
+  if (KBZ_EXT_HAS(d->ext, SetEventMask))
+    d->ext->SetEventMask(KBZ_EVENT_BIT(EV_PAD_CONNECTED) | KBZ_EVENT_BIT(EV_PAD_DISCONNECTED));
+  /* Frame pacing for measuring and for players who want it: KEBZO_DEMO_PACING=off|vsync|<frames a second>
+     (the console's pace command changes it later). */
+  const char* pacing = getenv("KEBZO_DEMO_PACING");
+  if (pacing != NULL) Commands_SetPacing(pacing);
 
   /* The console and the frame-rate overlay draw with the first font cached: cache the HUD font first. */
   d->a.hud = d->kbz->CacheFont("data/hud.kft");
@@ -56,6 +70,11 @@ static void OnEvent(ModuleEvent event) {
       break;
     case EV_CONSOLE_LINE:
       Commands_Run((const char*)event.arg1);
+      break;
+    case EV_PAD_CONNECTED:
+    case EV_PAD_DISCONNECTED:
+      g_demo.kbz->Log("demo: pad %ld %s\n", (long)event.arg1,
+                      event.kind == EV_PAD_CONNECTED ? "connected: the left stick flies, A rings" : "gone");
       break;
     default:
       break;

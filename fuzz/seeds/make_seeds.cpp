@@ -63,6 +63,9 @@ void InputScriptSeeds() {
   Put("input_script", "modes", "640x480x24,800x600x16,1024x768x32");
   Put("input_script", "fault", "lost-back-hard@12");
   Put("input_script", "crlf", "0\tchar 13\r\n4294967295 close # last pass\r\n");
+  Put("input_script", "wheel-and-pads",
+      "0 wheel 120\n0 wheel -32768 32767\n1 pad connect 0 Test Pad\n1 pad down 0 a\n2 pad up 0 dpright\n"
+      "3 pad axis 3 triggerleft -32768\n4 pad disconnect 0\n5 pad connect 1\n");
 }
 
 // ---- Binary font files.

@@ -23,7 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(ev.line > previousLine);
       previousLine = ev.line;
       FUZZ_CHECK(ev.code >= 0 && ev.code <= 255);
-      FUZZ_CHECK(ev.x >= 0 && ev.x <= 65535 && ev.y >= 0 && ev.y <= 65535);
+      if (ev.kind == ScriptEventKind::Wheel)
+        FUZZ_CHECK(ev.x >= -32768 && ev.x <= 32767 && ev.y >= -32768 && ev.y <= 32767);
+      else
+        FUZZ_CHECK(ev.x >= 0 && ev.x <= 65535 && ev.y >= 0 && ev.y <= 65535);
+      FUZZ_CHECK(ev.slot >= 0 && ev.slot <= 3 && ev.control >= 0 && ev.control <= 14);
+      FUZZ_CHECK(ev.value >= -32768 && ev.value <= 32767);
+      FUZZ_CHECK(ev.name.size() <= static_cast<size_t>(kPadNameBytes) && ScriptPadName(ev.name) == ev.name);
       FUZZ_CHECK(ev.kind != ScriptEventKind::Step);
       // What a recording writes for the event reads back as the same event.
       InputScript again;
@@ -31,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(ParseInputScript(FormatScriptEvent(ev), &again, &againError));
       FUZZ_CHECK(again.events.size() == 1 && again.events[0].kind == ev.kind && again.events[0].pass == ev.pass);
       FUZZ_CHECK(again.events[0].code == ev.code && again.events[0].x == ev.x && again.events[0].y == ev.y);
+      FUZZ_CHECK(again.events[0].slot == ev.slot && again.events[0].control == ev.control);
+      FUZZ_CHECK(again.events[0].value == ev.value && again.events[0].name == ev.name);
     }
     for (const auto& [pass, ms] : script.steps) FUZZ_CHECK(ms >= 1 && ms <= kMaxStepMs);
   } else {

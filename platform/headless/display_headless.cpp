@@ -155,6 +155,10 @@ class HeadlessDisplay : public Display {
     return Ok;
   }
 
+  // No vertical blank to wait for: the core paces by the virtual clock at the modes' 60 Hz.
+  bool SetVsync(bool on) override { return !on; }
+  int32_t RefreshRate() override { return 60; }
+
   void Finish() override { WriteScreenshot(context_.options.screenshotPath, shown_); }
 
   // The back-surface faults of this pass: the surface is lost once before the pass's first lock.

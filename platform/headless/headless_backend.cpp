@@ -1,6 +1,8 @@
 // The headless backend: virtual clock, scripted window, and the headless display, sound device and cursors.
 #include "platform/headless/headless_backend.h"
 
+#include "platform/user_files.h"
+
 namespace kbz::platform {
 
 namespace {
@@ -19,6 +21,13 @@ class HeadlessBackend : public Backend {
   Display* display() override { return display_.get(); }
   SoundDevice* soundDevice() override { return sound_.get(); }
   Cursors* cursors() override { return cursors_.get(); }
+  Pads& pads() override { return window_.pads(); }
+  // Never the user's home: a headless run keeps what games save beside it.
+  std::string UserDataRoot() override {
+    const std::string& dir = options_.headlessOptions.userDir;
+    if (dir.empty()) return std::string(".") + PathSeparator() + "kbz-user" + PathSeparator();
+    return dir.back() == '/' || dir.back() == PathSeparator() ? dir : dir + PathSeparator();
+  }
 
   // A pass with a step in the script ends that many milliseconds after the previous pass began (as the
   // main loop measures it; idle sleeps of the previous pass count towards it); any other pass advances the

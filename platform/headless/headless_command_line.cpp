@@ -12,8 +12,8 @@ std::unique_ptr<Backend> CreateHeadlessBackend(const BackendOptions& options, st
 namespace {
 
 constexpr BackendOption kOptions[] = {
-    {"--step-ms", true}, {"--desktop-depth", true}, {"--modes", true},
-    {"--fault", true},   {"--audio-out", true},     {"--input", true},
+    {"--step-ms", true},   {"--desktop-depth", true}, {"--modes", true},    {"--fault", true},
+    {"--audio-out", true}, {"--input", true},         {"--user-dir", true},
 };
 
 bool ParseOption(const std::string& option, const std::string& value, BackendOptions* options, std::string* error) {
@@ -41,6 +41,12 @@ bool ParseOption(const std::string& option, const std::string& value, BackendOpt
     headless.audioOutPath = value;
   } else if (option == "--input") {
     headless.inputPath = value;
+  } else if (option == "--user-dir") {
+    if (value.empty()) {
+      *error = "--user-dir needs a folder";
+      return false;
+    }
+    headless.userDir = value;
   } else {
     *error = "unknown option '" + option + "'";
     return false;
@@ -74,7 +80,8 @@ const BackendEntry kHeadlessBackendEntry = {
     "  --modes LIST         the full-screen modes offered, e.g. 640x480x24,800x600x16\n"
     "  --fault NAME         no-display, no-sound, lost-back@N, lost-back-hard@N, lost-front@N\n"
     "  --audio-out FILE     write the mixed audio output as a WAV\n"
-    "  --input FILE         replay an input script\n",
+    "  --input FILE         replay an input script\n"
+    "  --user-dir DIR       the folder games' per-user folders are made in (default ./kbz-user)\n",
 };
 
 }  // namespace kbz::platform

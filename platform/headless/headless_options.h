@@ -38,6 +38,7 @@ struct HeadlessOptions {
   std::string audioOutPath;  // the sound device's mixed output as a WAV; empty: none
   std::string inputPath;     // --input: the script file, read into script once the command line is read
   InputScript script;
+  std::string userDir;  // --user-dir: the folder games' per-user folders are made in; empty: ./kbz-user/
 
   bool HasFault(FaultKind kind) const {
     for (const Fault& f : faults)

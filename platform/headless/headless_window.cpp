@@ -73,9 +73,17 @@ void HeadlessWindow::ShowMessageBox(const char* text, const char* caption) {
   std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
 }
 
+namespace {
+// A wheel message's wParam: the movement in the high word.
+uintptr_t WheelParam(int32_t delta) {
+  return static_cast<uintptr_t>(static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16);
+}
+}  // namespace
+
 void HeadlessWindow::Deliver(const ScriptEvent& ev) {
   if (!window_) return;
-  const intptr_t xy = MakeLParam(static_cast<uint16_t>(ev.x), static_cast<uint16_t>(ev.y));
+  const bool positioned = ev.kind != ScriptEventKind::Wheel;
+  const intptr_t xy = positioned ? MakeLParam(static_cast<uint16_t>(ev.x), static_cast<uint16_t>(ev.y)) : 0;
   static const uint32_t kDown[] = {Msg::LeftButtonDown, Msg::RightButtonDown, Msg::MiddleButtonDown};
   static const uint32_t kUp[] = {Msg::LeftButtonUp, Msg::RightButtonUp, Msg::MiddleButtonUp};
   const int button = static_cast<int>(ev.button);
@@ -115,6 +123,27 @@ void HeadlessWindow::Deliver(const ScriptEvent& ev) {
       break;
     case ScriptEventKind::Close:
       Post(Msg::Close, 0, 0);
+      break;
+    case ScriptEventKind::Wheel:
+      // As the window system sends them: one message per wheel that moved (a still wheel: the vertical one).
+      if (ev.y != 0 || ev.x == 0) Post(Msg::MouseWheel, WheelParam(ev.y), xy);
+      if (ev.x != 0) Post(Msg::MouseHorizontalWheel, WheelParam(ev.x), xy);
+      break;
+    case ScriptEventKind::PadConnect:
+      pads_.SetName(ev.slot, ev.name);
+      Post(Msg::PadConnected, static_cast<uintptr_t>(ev.slot), 0);
+      break;
+    case ScriptEventKind::PadDisconnect:
+      Post(Msg::PadDisconnected, static_cast<uintptr_t>(ev.slot), 0);
+      break;
+    case ScriptEventKind::PadDown:
+    case ScriptEventKind::PadUp:
+      Post(ev.kind == ScriptEventKind::PadDown ? Msg::PadButtonDown : Msg::PadButtonUp, static_cast<uintptr_t>(ev.slot),
+           ev.control);
+      break;
+    case ScriptEventKind::PadAxis:
+      Post(Msg::PadAxis, static_cast<uintptr_t>(ev.slot),
+           MakeLParam(static_cast<uint16_t>(ev.control), static_cast<uint16_t>(static_cast<int16_t>(ev.value))));
       break;
     case ScriptEventKind::Step:
       break;  // the clock's business, not the window's

@@ -8,8 +8,25 @@
 
 #include "platform/common/message_queue.h"
 #include "platform/headless/input_script.h"
+#include "platform/pads.h"
 
 namespace kbz::platform {
+
+// The input script's pads: always open (their messages come with the script's lines), named by the
+// script's connect lines.
+class HeadlessPads : public Pads {
+ public:
+  void Open() override {}
+  std::string Name(int32_t slot) override {
+    return slot >= 0 && slot < kPadSlots ? names_[static_cast<size_t>(slot)] : std::string();
+  }
+  void SetName(int32_t slot, const std::string& name) {
+    if (slot >= 0 && slot < kPadSlots) names_[static_cast<size_t>(slot)] = name;
+  }
+
+ private:
+  std::string names_[kPadSlots];
+};
 
 class HeadlessWindow : public QueuedWindow {
  public:
@@ -33,6 +50,7 @@ class HeadlessWindow : public QueuedWindow {
   const IconImage* icon(bool big) const { return big ? iconBig_ : iconSmall_; }
   int32_t cursorX() const { return cursorX_; }
   int32_t cursorY() const { return cursorY_; }
+  HeadlessPads& pads() { return pads_; }
 
  protected:
   WindowHandle CurrentWindow() const override { return window_.get(); }
@@ -52,6 +70,7 @@ class HeadlessWindow : public QueuedWindow {
   int32_t cursorY_ = 0;
   const IconImage* iconBig_ = nullptr;
   const IconImage* iconSmall_ = nullptr;
+  HeadlessPads pads_;
 };
 
 }  // namespace kbz::platform

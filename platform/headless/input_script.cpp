@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/headless/headless_options.h"
@@ -46,6 +47,73 @@ bool ParseButton(const std::string& word, MouseButton* button) {
   else
     return false;
   return true;
+}
+
+// The index of word in names, or -1.
+template <size_t N>
+int IndexOf(const std::string& word, const char* const (&names)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (word == names[i]) return static_cast<int>(i);
+  return -1;
+}
+
+bool ParsePad(const std::vector<std::string>& w, int line, ScriptEvent* ev, std::string* error) {
+  static const char kUsage[] =
+      "expected '<pass> pad connect <slot> [name]', 'pad disconnect <slot>', 'pad down|up <slot> <button>' or "
+      "'pad axis <slot> <axis> <value>'";
+  if (w.size() < 4) {
+    *error = LineError(line, kUsage);
+    return false;
+  }
+  long long n = 0;
+  if (!ParseNumber(w[3], 0, 3, &n)) {
+    *error = LineError(line, "'" + w[3] + "' is not a pad slot (0 to 3)");
+    return false;
+  }
+  ev->slot = static_cast<int32_t>(n);
+  const std::string& what = w[2];
+  if (what == "connect") {
+    ev->kind = ScriptEventKind::PadConnect;
+    std::string name;
+    for (size_t i = 4; i < w.size(); ++i) name += (i > 4 ? " " : "") + w[i];
+    if (name.size() > static_cast<size_t>(kPadNameBytes) || ScriptPadName(name) != name) {
+      *error = LineError(line, "a pad name has at most " + std::to_string(kPadNameBytes) + " printable bytes");
+      return false;
+    }
+    ev->name = name;
+    return true;
+  }
+  if (what == "disconnect" && w.size() == 4) {
+    ev->kind = ScriptEventKind::PadDisconnect;
+    return true;
+  }
+  if ((what == "down" || what == "up") && w.size() == 5) {
+    ev->kind = what == "down" ? ScriptEventKind::PadDown : ScriptEventKind::PadUp;
+    ev->control = IndexOf(w[4], kPadButtonNames);
+    if (ev->control < 0) {
+      *error = LineError(line, "unknown pad button '" + w[4] +
+                                   "' (a b x y back guide start leftstick rightstick "
+                                   "leftshoulder rightshoulder dpup dpdown dpleft dpright)");
+      return false;
+    }
+    return true;
+  }
+  if (what == "axis" && w.size() == 6) {
+    ev->kind = ScriptEventKind::PadAxis;
+    ev->control = IndexOf(w[4], kPadAxisNames);
+    if (ev->control < 0) {
+      *error = LineError(line, "unknown pad axis '" + w[4] + "' (leftx lefty rightx righty triggerleft triggerright)");
+      return false;
+    }
+    if (!ParseNumber(w[5], -32768, 32767, &n)) {
+      *error = LineError(line, "'" + w[5] + "' is not an axis value (-32768 to 32767)");
+      return false;
+    }
+    ev->value = static_cast<int32_t>(n);
+    return true;
+  }
+  *error = LineError(line, kUsage);
+  return false;
 }
 
 bool ParseLine(const std::vector<std::string>& w, int line, ScriptEvent* ev, std::string* error) {
@@ -120,6 +188,22 @@ bool ParseLine(const std::vector<std::string>& w, int line, ScriptEvent* ev, std
     *error = LineError(line, "mouse event must be 'move', 'down' or 'up'");
     return false;
   }
+  if (verb == "wheel") {
+    if (w.size() != 3 && w.size() != 4) {
+      *error = LineError(line, "expected '<pass> wheel <dy> [<dx>]'");
+      return false;
+    }
+    long long dy = 0, dx = 0;
+    if (!ParseNumber(w[2], -32768, 32767, &dy) || (w.size() == 4 && !ParseNumber(w[3], -32768, 32767, &dx))) {
+      *error = LineError(line, "wheel movement must be a whole number from -32768 to 32767");
+      return false;
+    }
+    ev->kind = ScriptEventKind::Wheel;
+    ev->y = static_cast<int32_t>(dy);
+    ev->x = static_cast<int32_t>(dx);
+    return true;
+  }
+  if (verb == "pad") return ParsePad(w, line, ev, error);
   if (verb == "step") {
     if (!expect(3, "<pass> step <ms>")) return false;
     if (!ParseNumber(w[2], 1, kMaxStepMs, &n)) {
@@ -214,10 +298,50 @@ std::string FormatScriptEvent(const ScriptEvent& ev) {
       return pass + " restore";
     case ScriptEventKind::Close:
       return pass + " close";
+    case ScriptEventKind::Wheel:
+      return pass + " wheel " + std::to_string(ev.y) + (ev.x != 0 ? " " + std::to_string(ev.x) : std::string());
+    case ScriptEventKind::PadConnect: {
+      const std::string name = ScriptPadName(ev.name);
+      return pass + " pad connect " + std::to_string(ev.slot) + (name.empty() ? std::string() : " " + name);
+    }
+    case ScriptEventKind::PadDisconnect:
+      return pass + " pad disconnect " + std::to_string(ev.slot);
+    case ScriptEventKind::PadDown:
+    case ScriptEventKind::PadUp:
+      if (ev.control < 0 || ev.control >= static_cast<int32_t>(std::size(kPadButtonNames))) return pass;
+      return pass + (ev.kind == ScriptEventKind::PadDown ? " pad down " : " pad up ") + std::to_string(ev.slot) + " " +
+             kPadButtonNames[ev.control];
+    case ScriptEventKind::PadAxis:
+      if (ev.control < 0 || ev.control >= static_cast<int32_t>(std::size(kPadAxisNames))) return pass;
+      return pass + " pad axis " + std::to_string(ev.slot) + " " + kPadAxisNames[ev.control] + " " +
+             std::to_string(ev.value);
     case ScriptEventKind::Step:
       return pass + " step " + std::to_string(ev.code);
   }
   return pass;
+}
+
+std::string ScriptPadName(const std::string& name) {
+  std::string out;
+  bool gap = false;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out.push_back(' ');
+    gap = false;
+    out.push_back(c < 32 || c == 127 || c == '#' ? '_' : ch);
+  }
+  if (out.size() > static_cast<size_t>(kPadNameBytes)) {
+    size_t cut = static_cast<size_t>(kPadNameBytes);
+    // Back to the start of a character: never keep half of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+  }
+  return out;
 }
 
 bool LoadInputScript(const std::string& path, InputScript* script, std::string* error) {

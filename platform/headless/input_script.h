@@ -3,6 +3,9 @@
 //   <pass> mouse move <x> <y>    <pass> mouse down|up left|right|middle <x> <y>
 //   <pass> activate | deactivate | minimize | restore | close
 //   <pass> step <ms>             the pass's elapsed time, in place of the fixed clock step
+//   <pass> wheel <dy> [<dx>]     wheel movement in 1/120 of a notch (-32768 to 32767)
+//   <pass> pad connect <slot> [name]     <pass> pad disconnect <slot>
+//   <pass> pad down|up <slot> <button>   <pass> pad axis <slot> <axis> <value>
 // '#' starts a comment; fields are separated by blanks.
 #pragma once
 
@@ -25,6 +28,12 @@ enum class ScriptEventKind {
   Minimize,
   Restore,
   Close,
+  Wheel,
+  PadConnect,
+  PadDisconnect,
+  PadDown,
+  PadUp,
+  PadAxis,
   Step  // only while parsing: steps are kept in InputScript::steps
 };
 enum class MouseButton { Left, Right, Middle };
@@ -34,9 +43,37 @@ struct ScriptEvent {
   ScriptEventKind kind = ScriptEventKind::KeyDown;
   int32_t code = 0;  // key: virtual-key code 0..255; char: character code 0..255; step: milliseconds
   MouseButton button = MouseButton::Left;
-  int32_t x = 0, y = 0;  // client pixels, 0..65535
+  int32_t x = 0, y = 0;  // client pixels, 0..65535; wheel: y is dy, x is dx (-32768..32767)
+  int32_t slot = 0;      // pad: 0..3
+  int32_t control = 0;   // pad: the button (0..14) or axis (0..5)
+  int32_t value = 0;     // pad axis: -32768..32767
+  std::string name;      // pad connect: the pad's name (may be empty)
   int line = 0;          // line number in the file, from 1
 };
+
+inline constexpr int kPadNameBytes = 63;  // the longest pad name a script line carries
+
+// The script's (and SDL2's) names of the pad buttons, in button order, and of the axes, in axis order.
+inline constexpr const char* kPadButtonNames[] = {"a",
+                                                  "b",
+                                                  "x",
+                                                  "y",
+                                                  "back",
+                                                  "guide",
+                                                  "start",
+                                                  "leftstick",
+                                                  "rightstick",
+                                                  "leftshoulder",
+                                                  "rightshoulder",
+                                                  "dpup",
+                                                  "dpdown",
+                                                  "dpleft",
+                                                  "dpright"};
+inline constexpr const char* kPadAxisNames[] = {"leftx", "lefty", "rightx", "righty", "triggerleft", "triggerright"};
+
+// A pad name as a script line carries it: blanks separate words, which are joined by single spaces; other
+// control bytes and '#' become '_'; at most kPadNameBytes bytes, not cut inside a UTF-8 sequence.
+std::string ScriptPadName(const std::string& name);
 
 inline constexpr uint32_t kMaxStepMs = 3600000;
 

@@ -181,6 +181,19 @@ class SdlDisplay : public Display {
     return Show(front, source, SDL_Rect{x, y, source.width(), source.height()});
   }
 
+  // The renderer waits in SDL_RenderPresent when asked to (and when its driver can: a software renderer
+  // cannot, and says so).
+  bool SetVsync(bool on) override {
+    vsync_ = on;
+    if (renderer_ == nullptr) return !on;
+    return SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0 || !on;
+  }
+  int32_t RefreshRate() override {
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(DisplayIndex(), &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+  }
+
   void Finish() override { WriteScreenshot(context_.options.screenshotPath, shown_); }
 
   // Drops the renderer and with it every texture; surfaces make new ones on their next copy.
@@ -193,6 +206,7 @@ class SdlDisplay : public Display {
     if (renderer_ != nullptr) return true;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ != nullptr && vsync_) SDL_RenderSetVSync(renderer_, 1);
     return renderer_ != nullptr;
   }
   void ForgetTexture(SdlSurface& surface) {
@@ -276,6 +290,7 @@ class SdlDisplay : public Display {
   bool fullScreen_ = false;
   int32_t modeDepth_ = 0;
   SDL_Renderer* renderer_ = nullptr;
+  bool vsync_ = false;  // SetVsync: renderers made later wait for the vertical blank too
   uint32_t generation_ = 1;
   Picture shown_;
 };

@@ -4,6 +4,8 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/sdl/sdl_pads.h"
+#include "platform/user_files.h"
 
 namespace kbz::platform {
 
@@ -29,12 +31,15 @@ struct SdlVideoGuard {
 
 class SdlBackend : public Backend {
  public:
-  explicit SdlBackend(const BackendOptions& options) : options_(options), context_{options_, clock_, window_} {
+  explicit SdlBackend(const BackendOptions& options)
+      : options_(options), context_{options_, clock_, window_}, pads_(window_) {
+    window_.SetPads(&pads_);
     display_ = CreateSdlDisplay(context_);
     sound_ = CreateSdlSoundDevice(context_);
     cursors_ = CreateSdlCursors(context_);
   }
   ~SdlBackend() override {
+    window_.SetPads(nullptr);
     cursors_.reset();
     sound_.reset();
     display_.reset();
@@ -45,6 +50,8 @@ class SdlBackend : public Backend {
   Display* display() override { return display_.get(); }
   SoundDevice* soundDevice() override { return sound_.get(); }
   Cursors* cursors() override { return cursors_.get(); }
+  Pads& pads() override { return pads_; }
+  std::string UserDataRoot() override { return SystemUserDataRoot(); }
 
   void Finish() override {
     if (display_) display_->Finish();
@@ -57,6 +64,7 @@ class SdlBackend : public Backend {
   SdlClock clock_;
   SdlWindow window_;
   SdlContext context_;
+  SdlPads pads_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<SoundDevice> sound_;
   std::unique_ptr<Cursors> cursors_;

@@ -4,6 +4,7 @@
 #include "platform/sdl/sdl_input.h"
 
 #include <array>
+#include <cmath>
 
 #include "platform/codes.h"
 #include "platform/sdl/sdl_window.h"
@@ -183,6 +184,13 @@ int32_t ClientPixels(int32_t value, int32_t windowSize, int32_t pixelSize) {
   return static_cast<int32_t>(q);
 }
 
+int32_t WheelUnits(float notches) {
+  const float units = notches * 120.0f;
+  if (!(units > -32768.5f)) return units != units ? 0 : -32768;  // NaN gives 0
+  if (units >= 32767.5f) return 32767;
+  return static_cast<int32_t>(std::lround(units));
+}
+
 bool TranslateInputEvent(const SDL_Event& event, SdlWindow& window) {
   switch (event.type) {
     case SDL_KEYDOWN: {
@@ -217,8 +225,19 @@ bool TranslateInputEvent(const SDL_Event& event, SdlWindow& window) {
       window.Post(event.type == SDL_MOUSEBUTTONDOWN ? down : up, 0, PackPosition(p.x, p.y));
       return true;
     }
-    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEWHEEL: {
+      // Positive is away from the user and to the right; a flipped ("natural") direction reports the
+      // opposite signs.
+      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      const int32_t dy = WheelUnits(event.wheel.preciseY * flip);
+      const int32_t dx = WheelUnits(event.wheel.preciseX * flip);
+      const auto param = [](int32_t d) {
+        return static_cast<uintptr_t>(static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(d))) << 16);
+      };
+      if (dy != 0) window.Post(Msg::MouseWheel, param(dy), 0);
+      if (dx != 0) window.Post(Msg::MouseHorizontalWheel, param(dx), 0);
       return true;
+    }
     default:
       return false;
   }

@@ -22,4 +22,8 @@ std::vector<uint8_t> Latin1FromUtf8(const char* text);
 // value x pixelSize / windowSize, rounded down. windowSize 0 leaves the value unchanged.
 int32_t ClientPixels(int32_t value, int32_t windowSize, int32_t pixelSize);
 
+// A wheel movement in notches (SDL's precise value) in 1/120 of a notch, rounded to nearest and kept within
+// -32768..32767 (what a wheel message carries).
+int32_t WheelUnits(float notches);
+
 }  // namespace kbz::platform

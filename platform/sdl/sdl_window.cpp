@@ -5,6 +5,7 @@
 
 #include "platform/codes.h"
 #include "platform/sdl/display_geometry.h"
+#include "platform/sdl/sdl_pads.h"
 
 namespace kbz::platform {
 
@@ -131,8 +132,8 @@ void SdlWindow::GatherInput() {
       Post(Msg::Close, 0, 0);
     } else if (event.type == SDL_WINDOWEVENT) {
       TranslateWindowEvent(event.window);
-    } else {
-      TranslateInputEvent(event, *this);
+    } else if (!TranslateInputEvent(event, *this) && pads_ != nullptr) {
+      pads_->Translate(event);
     }
   }
 }

@@ -8,6 +8,8 @@
 
 namespace kbz::platform {
 
+class SdlPads;
+
 class SdlWindow : public QueuedWindow {
  public:
   ~SdlWindow() override;
@@ -22,6 +24,8 @@ class SdlWindow : public QueuedWindow {
   void ShowMessageBox(const char* text, const char* caption) override;
 
   SDL_Window* sdlWindow() const { return window_; }
+  // The pads whose controller events the pump translates (set by the backend).
+  void SetPads(SdlPads* pads) { pads_ = pads; }
   const WindowDesc& desc() const { return desc_; }
 
  protected:
@@ -38,6 +42,7 @@ class SdlWindow : public QueuedWindow {
 
   SDL_Window* window_ = nullptr;
   bool focused_ = false;
+  SdlPads* pads_ = nullptr;
 };
 
 // Turns one keyboard, text or mouse event into messages for the main window; false when the event is none

@@ -244,6 +244,7 @@ class DirectDrawDisplay : public Display {
       from = stretch_->surface();
     }
     RECT target{dest.left, dest.top, dest.right, dest.bottom};
+    WaitForBlank();
     const HRESULT hr = f->surface()->Blt(&target, from, nullptr, DDBLT_WAIT, nullptr);
     if (SUCCEEDED(hr)) Remember(*s, width, height);
     return FromHresult(hr);
@@ -260,9 +261,31 @@ class DirectDrawDisplay : public Display {
     return FromHresult(hr);
   }
 
+  // Vertical-blank waits: each copy to the front first waits for the next blank.
+  bool SetVsync(bool on) override {
+    vsync_ = on;
+    if (!on || dd_ == nullptr) return true;
+    BOOL blank = FALSE;
+    return SUCCEEDED(dd_->GetVerticalBlankStatus(&blank));
+  }
+
+  int32_t RefreshRate() override {
+    DWORD hz = 0;
+    if (dd_ != nullptr && SUCCEEDED(dd_->GetMonitorFrequency(&hz)) && hz > 1) return static_cast<int32_t>(hz);
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1)
+      return static_cast<int32_t>(mode.dmDisplayFrequency);
+    return 0;
+  }
+
   void Finish() override { WriteScreenshot(context_.options.screenshotPath, shown_); }
 
  private:
+  void WaitForBlank() {
+    if (vsync_ && dd_ != nullptr) dd_->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+  }
+
   // Fills the stretch surface (made or remade at width x height) from source: target pixel (x, y) takes
   // source pixel (x * source width / width, y * source height / height).
   Result Stretch(DirectDrawSurface& source, int32_t width, int32_t height) {
@@ -329,6 +352,7 @@ class DirectDrawDisplay : public Display {
   HWND window_ = nullptr;
   bool exclusive_ = false;
   bool modeSet_ = false;
+  bool vsync_ = false;  // kept across Open and Close
   Picture shown_;
   std::unique_ptr<DirectDrawSurface> stretch_;  // windowed copies of another size go through it
   std::vector<int32_t> columns_;                // the stretch's source byte offset of each target column

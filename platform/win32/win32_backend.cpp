@@ -5,6 +5,8 @@
 #include <mmsystem.h>
 
 #include "platform/clock.h"
+#include "platform/user_files.h"
+#include "platform/win32/pads_xinput.h"
 
 namespace kbz::platform {
 
@@ -31,7 +33,8 @@ class Win32Clock : public Clock {
 
 class Win32Backend : public Backend {
  public:
-  explicit Win32Backend(const BackendOptions& options) : options_(options), context_{options_, clock_, window_} {
+  explicit Win32Backend(const BackendOptions& options)
+      : options_(options), context_{options_, clock_, window_}, pads_(window_) {
     display_ = CreateDirectDrawDisplay(context_);
     sound_ = CreateDirectSoundDevice(context_);
     cursors_ = CreateWin32Cursors(context_);
@@ -47,6 +50,11 @@ class Win32Backend : public Backend {
   Display* display() override { return display_.get(); }
   SoundDevice* soundDevice() override { return sound_.get(); }
   Cursors* cursors() override { return cursors_.get(); }
+  Pads& pads() override { return pads_; }
+  std::string UserDataRoot() override { return SystemUserDataRoot(); }
+
+  // The pads are read once per pass, before the message pump delivers what they posted.
+  void BeginPass() override { pads_.Poll(); }
 
   void Finish() override {
     if (display_) display_->Finish();
@@ -61,6 +69,7 @@ class Win32Backend : public Backend {
   Win32Clock clock_;
   Win32Window window_;
   Win32Context context_;
+  XInputPads pads_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<SoundDevice> sound_;
   std::unique_ptr<Cursors> cursors_;

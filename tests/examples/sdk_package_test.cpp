@@ -49,7 +49,7 @@ bool SdkPackage::installed_ = false;
 TEST_F(SdkPackage, InstallsTheProgramTheDecoderTheHeadersAndBothPackageFiles) {
   for (const char* file :
        {"bin/kebzo", "bin/kebzo_font_maker", "bin/kebzo_image_maker", "include/kebzo/kebzo.h", "include/kebzo/module.h",
-        "include/kebzo/audio.h", "share/kebzo/template/game.c", "share/kebzo/template/CMakeLists.txt"})
+        "include/kebzo/audio.h", "include/kebzo/ext.h", "share/kebzo/template/game.c", "share/kebzo/template/CMakeLists.txt"})
     EXPECT_TRUE(fs::exists(Prefix() + "/" + file)) << file << "\n" << *installOutput_;
   // The library folder follows the platform's convention (lib, lib64, lib/<triplet>).
   bool config = false, assets = false, pc = false, decoder = false;
@@ -134,6 +134,13 @@ void Init() {
   ball = kbz->CacheBitmap("ball.png");
   const std::string size = std::to_string(ball->width) + "x" + std::to_string(ball->height);
   kbz->Log("outside: ball %s\n", size.c_str());
+  // The extension interface from the installed header: text measured without drawing.
+  const auto* ext = static_cast<const KbzExt*>(kbz->QueryLibrary(KBZ_EXT_LIBRARY, KBZ_EXT_NAME));
+  KbzTextMetrics metrics{};
+  metrics.size = sizeof metrics;
+  if (KBZ_EXT_HAS(ext, MeasureText)) ext->MeasureText(binaryFont, "Hello", 0, 0, &metrics);
+  kbz->Log("outside: ext %u measures %d on %d line\n", ext != nullptr ? ext->version : 0u, metrics.advance,
+           metrics.lineCount);
 }
 void Shutdown() {}
 void Update(float) {
@@ -189,6 +196,10 @@ KBZ_EXPORT ModuleRecord* KP_GetInterface() {
   ASSERT_EQ(std::sscanf(run.output.c_str() + at, "outside: advances %d %d", &binaryAdvance, &textAdvance), 2);
   EXPECT_GT(binaryAdvance, 20);
   EXPECT_GT(textAdvance, 20);
+  // Measured through the extension interface, the same advance as drawn.
+  EXPECT_NE(run.output.find("outside: ext 1 measures " + std::to_string(binaryAdvance) + " on 1 line"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(SdkPackage, PkgConfigFileCompilesAModuleThatRuns) {

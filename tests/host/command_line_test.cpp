@@ -202,7 +202,11 @@ TEST(InputScript, FormattedEventsReadBack) {
   const char* text =
       "0 key down 65\n1 key up 255\n2 char 0\n3 mouse move 65535 0\n4 mouse down left 1 2\n"
       "4 mouse up right 3 4\n4 mouse down middle 5 6\n5 activate\n6 deactivate\n7 minimize\n8 restore\n"
-      "4294967295 close\n";
+      "4294967295 close\n"
+      "9 wheel 120\n9 wheel -32768 32767\n9 wheel 0 -5\n10 pad connect 0 \xC3\x84"
+      "cht Pad 2\n10 pad connect 3\n"
+      "11 pad down 1 a\n11 pad up 2 dpright\n12 pad axis 3 leftx -32768\n12 pad axis 0 triggerright 32767\n"
+      "13 pad disconnect 2\n";
   platform::InputScript script;
   std::string error;
   ASSERT_TRUE(platform::ParseInputScript(text, &script, &error)) << error;
@@ -214,6 +218,16 @@ TEST(InputScript, FormattedEventsReadBack) {
   step.kind = platform::ScriptEventKind::Step;
   step.code = 21;
   EXPECT_EQ(platform::FormatScriptEvent(step), "9 step 21");
+}
+
+TEST(InputScript, PadNamesAreCleanedForALine) {
+  EXPECT_EQ(platform::ScriptPadName("  Big \t Pad\n#1\x7F "), "Big Pad _1_");
+  EXPECT_EQ(platform::ScriptPadName(""), "");
+  // Cut at 63 bytes, never inside a character: 31 two-byte characters and one more do not fit.
+  std::string accents;
+  for (int i = 0; i < 32; ++i) accents += "\xC3\xA9";
+  EXPECT_EQ(platform::ScriptPadName(accents), accents.substr(0, 62));
+  EXPECT_EQ(platform::ScriptPadName(std::string(70, 'x')), std::string(63, 'x'));
 }
 
 TEST(InputScript, MalformedLinesNameTheLine) {
@@ -238,6 +252,21 @@ TEST(InputScript, MalformedLinesNameTheLine) {
       {"0 step\n", "expected '<pass> step <ms>'"},
       {"0 step 16 17\n", "expected"},
       {"3 step 16\n3 step 16\n", "line 2: pass 3 already has a step"},
+      {"0 wheel\n", "expected '<pass> wheel <dy> [<dx>]'"},
+      {"0 wheel 1 2 3\n", "expected"},
+      {"0 wheel 32768\n", "-32768 to 32767"},
+      {"0 wheel 0 -32769\n", "-32768 to 32767"},
+      {"0 pad\n", "expected '<pass> pad connect"},
+      {"0 pad connect 4\n", "not a pad slot (0 to 3)"},
+      {"0 pad connect -1\n", "not a pad slot"},
+      {"0 pad connect 0 \x01name\n", "printable"},
+      {"0 pad connect 0 0123456789012345678901234567890123456789012345678901234567890123\n", "at most 63"},
+      {"0 pad disconnect 0 now\n", "expected"},
+      {"0 pad down 0 z\n", "unknown pad button 'z'"},
+      {"0 pad up 0\n", "expected"},
+      {"0 pad axis 0 leftz 1\n", "unknown pad axis 'leftz'"},
+      {"0 pad axis 0 leftx 32768\n", "not an axis value"},
+      {"0 pad press 0 a\n", "expected"},
   };
   for (const Case& c : cases) {
     platform::InputScript script;

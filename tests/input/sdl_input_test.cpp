@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -226,6 +227,37 @@ TEST_F(SdlEvents, MouseInClientPixels) {
                  Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 3, 4), Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 3, 4)}),
       (std::vector<std::string>{"512 0 10,20", "513 0 10,20", "514 0 0,20", "516 0 1,2", "517 0 1,2", "519 0 3,4",
                                 "520 0 3,4"}));
+}
+
+TEST(SdlWheel, NotchesBecomeTwelfthsOfTenRounded) {
+  const struct {
+    float notches;
+    int32_t units;
+  } cases[] = {{1.0f, 120},      {-1.0f, -120},      {0.5f, 60},       {0.004f, 0},
+               {0.0042f, 1},     {-0.0042f, -1},     {1000.0f, 32767}, {-1000.0f, -32768},
+               {273.06f, 32767}, {-273.07f, -32768}, {0.0f, 0},        {std::nanf(""), 0}};
+  for (const auto& c : cases) EXPECT_EQ(WheelUnits(c.notches), c.units) << c.notches;
+}
+
+TEST_F(SdlEvents, WheelMovesInTwelfthsOfTenWithTheirSigns) {
+  const auto wheel = [](float x, float y, Uint32 direction) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.preciseX = x;
+    e.wheel.preciseY = y;
+    e.wheel.x = static_cast<Sint32>(x);
+    e.wheel.y = static_cast<Sint32>(y);
+    e.wheel.direction = direction;
+    return e;
+  };
+  const auto delta = [](int d) { return static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(d))) << 16; };
+  EXPECT_EQ(
+      Translate({wheel(0, 1, SDL_MOUSEWHEEL_NORMAL), wheel(-0.5f, 0, SDL_MOUSEWHEEL_NORMAL),
+                 wheel(0.25f, -2, SDL_MOUSEWHEEL_NORMAL), wheel(0, 1, SDL_MOUSEWHEEL_FLIPPED),
+                 wheel(2, 0, SDL_MOUSEWHEEL_FLIPPED), wheel(0, 0, SDL_MOUSEWHEEL_NORMAL)}),
+      (std::vector<std::string>{Sent(Msg::MouseWheel, delta(120)), Sent(Msg::MouseHorizontalWheel, delta(-60)),
+                                Sent(Msg::MouseWheel, delta(-240)), Sent(Msg::MouseHorizontalWheel, delta(30)),
+                                Sent(Msg::MouseWheel, delta(-120)), Sent(Msg::MouseHorizontalWheel, delta(-240))}));
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <cstring>
 
 #ifdef _WIN32
+// <windows.h> first: the others rely on its definitions.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -227,6 +227,21 @@ int Windowed(Backend& backend, int32_t wantDepth) {
   ReleaseDC(cover, coverDc);
   DestroyWindow(cover);
 
+  // Vertical-blank waits: offered, and copies still arrive with them.
+  KBZ_CHECK(d.SetVsync(true));
+  std::printf("refresh rate %d Hz\n", d.RefreshRate());
+  // The screen's own rate, or 0 where the system does not know it (Wine on Xvfb reports none).
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  const bool known = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1;
+  KBZ_CHECK(known ? d.RefreshRate() > 1 : d.RefreshRate() == 0);
+  KBZ_CHECK(d.Blt(*front, client, *small) == Ok);
+  KBZ_CHECK(d.Blt(*front, client, *back) == Ok);
+  Pump(w);
+  bad = Mismatches(dc, 0, 0, kW * 2, kH * 2, big, kW * 2, kH * 2, depth);
+  KBZ_CHECK(bad == 0);
+  KBZ_CHECK(d.SetVsync(false));
+
   // Restore on surfaces that were not lost gives them back as they are.
   KBZ_CHECK(back->Restore() == Ok);
   KBZ_CHECK(front->Restore() == Ok);

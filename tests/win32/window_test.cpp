@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/codes.h"
 #include "platform/cursors.h"
+#include "platform/pads.h"
 #include "platform/win32/win32_backend.h"
 #include "win32_check.h"
 
@@ -227,6 +228,35 @@ int main() {
   backend->clock().EndPeriod();
 
   CheckMainWindow(backend->window());
+
+  // Pads: XInput loads (Wine has it) and, with no controller attached, no pad message arrives.
+  {
+    WindowDesc desc;
+    desc.title = "pads";
+    desc.width = 240;
+    desc.height = 160;
+    desc.proc = TestProc;
+    HWND hwnd = static_cast<HWND>(backend->window().CreateMainWindow(desc));
+    backend->pads().Open();
+    backend->pads().Open();
+    KBZ_CHECK(GetModuleHandleA("xinput1_4.dll") != nullptr || GetModuleHandleA("xinput1_3.dll") != nullptr ||
+              GetModuleHandleA("xinput9_1_0.dll") != nullptr);
+    g_seen.clear();
+    int code = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+      backend->BeginPass();
+      Pump(backend->window(), &code);
+    }
+    bool padMessage = false;
+    for (const Message& m : g_seen) padMessage = padMessage || (m.id >= Msg::PadConnected && m.id <= Msg::PadAxis);
+    KBZ_CHECK(!padMessage);
+    KBZ_CHECK(backend->pads().Name(0).empty() && backend->pads().Name(-1).empty() && backend->pads().Name(4).empty());
+    // The per-user folder is the roaming application-data folder.
+    const std::string root = backend->UserDataRoot();
+    KBZ_CHECK(!root.empty() && root.back() == '\\');
+    backend->window().DestroyMainWindow(hwnd);
+    Pump(backend->window(), &code);
+  }
   KBZ_CHECK(backend->cursors() != nullptr);
   if (backend->cursors() != nullptr) CheckCursors(*backend->cursors());
   std::printf("window test: %d failure(s)\n", kbz::win32test::g_failures);

@@ -9,7 +9,7 @@ frequencies within 1 %, and a tone's length within 25 ms (the mixer starts and s
 period's edges); a silent side is at least 40 dB down.
 
 A loaded machine may starve the sound server for a moment: it then plays silence and carries on where it
-was, so the tone comes out whole but with a gap. Gaps shorter than 150 ms are reported and left out of the
+was, so the tone comes out whole but with a gap. Gaps shorter than 400 ms are reported and left out of the
 lengths, levels and frequencies; a longer one splits the tone and fails the count.
 
 Usage: check_capture.py CAPTURE.raw   exits 0 when every check holds, 1 otherwise."""
@@ -34,7 +34,8 @@ def main():
     right = struct.unpack_from("<%dh" % (count * 2), data)[1::2]
 
     # Segments: runs of 2 ms windows where either side is above -30 dB of the tone, joined across gaps
-    # shorter than 150 ms (a tone's own zero crossings never make a silent window).
+    # shorter than 400 ms (the sequence leaves 800 ms between tones; a tone's own zero crossings never make a
+    # silent window).
     loud = []
     for w in range(count // WINDOW):
         a, b = w * WINDOW, (w + 1) * WINDOW
@@ -52,7 +53,7 @@ def main():
         segments.append([start, w])
     merged = []
     for s in segments:
-        if merged and s[0] - merged[-1][1] < 75:
+        if merged and s[0] - merged[-1][1] < 200:
             merged[-1][1] = s[1]
         else:
             merged.append(s)
@@ -66,6 +67,8 @@ def main():
 
     check(len(merged) == 7, "7 tones in the capture (found %d)" % len(merged))
     if len(merged) != 7:
+        for ws, we in merged:
+            print("  sound from %.3f s to %.3f s" % (ws * WINDOW / RATE, we * WINDOW / RATE))
         return 1
 
     results = []

@@ -63,7 +63,7 @@ SoundBuffer* MakeBuffer(SoundDevice& device, const std::vector<int16_t>& samples
   return buffer;
 }
 
-// Plays the buffer once from the start and waits until it has stopped, then 0.4 s of silence.
+// Plays the buffer once from the start and waits until it has stopped, then 0.8 s of silence.
 void PlayOnce(SoundBuffer* buffer) {
   if (buffer == nullptr) return;
   KBZ_CHECK(buffer->SetCurrentPosition(0) == Ok);
@@ -75,7 +75,7 @@ void PlayOnce(SoundBuffer* buffer) {
     if (buffer->GetStatus(&status) != Ok || (status & kSoundPlaying) == 0) break;
   }
   KBZ_CHECK((status & kSoundPlaying) == 0);
-  g_clock->Sleep(400);
+  g_clock->Sleep(800);
 }
 
 // The feeding thread's work: keeps half the looping buffer queued ahead of the play cursor from the
@@ -201,7 +201,7 @@ int main() {
   KBZ_CHECK(d->Stop() == Ok);
   KBZ_CHECK(d->SetCurrentPosition(4 * 1000 + 2) == Ok && d->GetCurrentPosition(&p1, &w1) == Ok && p1 == 4000);
   device.ReleaseBuffer(d);
-  g_clock->Sleep(300);
+  g_clock->Sleep(800);
 
   // 7: streamed by a thread started through the clock, as the mixer's feeding thread is.
   const uint32_t loopBytes = kRate / 5 * 4;
@@ -214,7 +214,7 @@ int main() {
   }
   std::thread feeder = g_clock->StartThread([&] { Feed(e, loopBytes, stream); });
   feeder.join();
-  g_clock->Sleep(400);
+  g_clock->Sleep(800);
 
   device.ReleaseBuffer(nullptr);
   device.ReleaseBuffer(a);

@@ -7,6 +7,9 @@
 
 namespace kbz::platform {
 
+#if KEBZO_BACKEND_WIN32
+extern const BackendEntry kWin32BackendEntry;
+#endif
 #if KEBZO_BACKEND_SDL
 extern const BackendEntry kSdlBackendEntry;
 #endif
@@ -14,9 +17,13 @@ extern const BackendEntry kHeadlessBackendEntry;
 
 namespace {
 
-// The SDL2 backend comes first: without --backend it is the one that starts, and a machine without a display
-// makes it fail loudly rather than fall back to the headless backend.
+// The native Windows backend comes first where it is built, then the SDL2 backend: without --backend the
+// first is the one that starts, and a machine without a display makes it fail loudly rather than fall back to
+// the headless backend.
 constexpr std::array kTable = {
+#if KEBZO_BACKEND_WIN32
+    &kWin32BackendEntry,
+#endif
 #if KEBZO_BACKEND_SDL
     &kSdlBackendEntry,
 #endif

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# The native Windows backend's checks under Wine (x86_64 build):
+#   tests/win32/run_wine_tests.sh BIN_DIR WORK_DIR
+# BIN_DIR holds win32_window_test.exe, win32_display_test.exe and win32_sound_test.exe (and kebzo.exe); WORK_DIR
+# is scratch space of this run (Wine prefixes, the sound server's folder, the capture). Starts its own X
+# screens (Xvfb, 24 and 16 bits), Wine prefixes and a PulseAudio server with a null sink, and stops exactly
+# those when it ends. Needs wine64, Xvfb, pulseaudio (with pactl and parec) and python3.
+#
+# Checked: the window, its pump, icon and cursors; DirectDraw windowed on a 24-bit screen (which Wine reports
+# as 32 bits) and a 16-bit one, read back from the screen (16 bits within the 5-6-5 truncation); exclusive full
+# screen 640x480 at 32 and 16 bits inside a Wine virtual desktop, with surfaces lost by a mode change and
+# restored; DirectSound played into the null sink and measured on its capture; the demo run by kebzo.exe with
+# the backend it picks by itself (win32), its log, screenshot and sound. The demo needs the Windows decoder
+# module (BIN_DIR/image_tool.dll) and the demo's folder (BIN_DIR/../games/demo).
+# Not checked here (Wine cannot): full screen at 24 bits (Wine never offers a 24-bit mode), full screen on a
+# plain X screen (Wine refuses mode changes there), the i686 build (no 32-bit program runs on these machines).
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+[ $# -eq 2 ] || { echo "usage: run_wine_tests.sh BIN_DIR WORK_DIR" >&2; exit 2; }
+bin=$(cd "$1" && pwd)
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
+wine_run="$root/scripts/wine-run.sh"
+
+for tool in Xvfb pulseaudio pactl parec python3; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
+done
+for exe in win32_window_test win32_display_test win32_sound_test; do
+  [ -f "$bin/$exe.exe" ] || { echo "FAIL: $bin/$exe.exe is missing (build target kbz_win32_backend_tests)"; exit 1; }
+done
+
+pids=()
+prefixes=()
+cleanup() {
+  for p in "${prefixes[@]}"; do WINEPREFIX="$p" wineserver -k >/dev/null 2>&1 || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# An X display number nobody uses, from 90 on.
+free_display() {
+  local n=$1
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  echo "$n"
+}
+start_x() {  # start_x DEPTH -> sets $display
+  local n
+  n=$(free_display "$1")
+  Xvfb ":$n" -screen 0 "1024x768x$2" -nolisten tcp >"$work/xvfb-$2.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  display=":$n"
+}
+
+failures=0
+results=()
+# verdict NAME LOGFILE STATUS: passes when the program said "0 failure(s)" and (unless STATUS is "-") ended
+# with status 0. Programs run through explorer's virtual desktop do not pass their status on: their line
+# decides.
+verdict() {
+  local name=$1 log=$2 status=$3
+  if grep -q ": 0 failure(s)$" "$log" && { [ "$status" = "-" ] || [ "$status" -eq 0 ]; }; then
+    results+=("ok    $name")
+  else
+    results+=("FAIL  $name (status $status, see $log)")
+    failures=$((failures + 1))
+  fi
+}
+
+start_x 90 24
+display24=$display
+start_x $((${display24#:} + 1)) 16
+display16=$display
+prefix24="$work/prefix-24"
+prefix16="$work/prefix-16"
+prefixes+=("$prefix24" "$prefix16")
+
+# --- window, cursors, windowed display at 32 bits (a 24-bit X screen) ---
+DISPLAY=$display24 "$wine_run" --prefix "$prefix24" "$bin/win32_window_test.exe" >"$work/window.log" 2>&1
+verdict "window, pump, icon, cursors" "$work/window.log" $?
+DISPLAY=$display24 "$wine_run" --prefix "$prefix24" "$bin/win32_display_test.exe" windowed 32 \
+  >"$work/windowed-32.log" 2>&1
+verdict "DirectDraw windowed, 32-bit desktop" "$work/windowed-32.log" $?
+
+# --- windowed display at 16 bits ---
+DISPLAY=$display16 "$wine_run" --prefix "$prefix16" "$bin/win32_display_test.exe" windowed 16 \
+  >"$work/windowed-16.log" 2>&1
+verdict "DirectDraw windowed, 16-bit desktop" "$work/windowed-16.log" $?
+
+# --- exclusive full screen inside a virtual desktop ---
+for depth in 32 16; do
+  DISPLAY=$display24 "$wine_run" --prefix "$prefix24" explorer "/desktop=kbzfull$depth,1024x768" \
+    "$bin/win32_display_test.exe" fullscreen "$depth" >"$work/fullscreen-$depth.log" 2>&1
+  verdict "DirectDraw full screen 640x480x$depth (virtual desktop)" "$work/fullscreen-$depth.log" -
+done
+
+# --- DirectSound into a null sink, captured ---
+pulse_dir="$work/pulse"
+rm -rf "$pulse_dir"
+mkdir -p "$pulse_dir/run" "$pulse_dir/home"
+chmod 700 "$pulse_dir/run"
+export XDG_RUNTIME_DIR="$pulse_dir/run"
+export HOME="$pulse_dir/home"
+export PULSE_SERVER="unix:$pulse_dir/run/native"
+pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no --disable-shm=yes \
+  -L "module-native-protocol-unix socket=$pulse_dir/run/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=kbz_sink rate=44100 channels=2" >"$work/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink kbz_sink >/dev/null 2>&1
+# A machine under heavy load can starve the sound server long enough for Wine's mixer to skip ahead, which
+# shortens a tone in the capture (check_capture.py then fails on its length). Such a stall is the machine's,
+# not the backend's: the sequence is played and measured up to three times and passes when one whole run
+# does; a wrong level, side or frequency fails every run.
+sound_ok=0
+for attempt in 1 2 3; do
+  parec -d kbz_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/capture.raw" \
+    2>>"$work/parec.log" &
+  parec_pid=$!
+  pids+=($parec_pid)
+  sleep 0.5
+  DISPLAY=$display24 "$wine_run" --prefix "$prefix24" "$bin/win32_sound_test.exe" >"$work/sound.log" 2>&1
+  status=$?
+  sleep 0.5
+  kill "$parec_pid" 2>/dev/null
+  wait "$parec_pid" 2>/dev/null
+  python3 "$here/check_capture.py" "$work/capture.raw" >"$work/capture.log" 2>&1
+  capture_status=$?
+  cp "$work/capture.log" "$work/capture-$attempt.log"
+  if [ "$status" -eq 0 ] && [ "$capture_status" -eq 0 ]; then
+    sound_ok=1
+    break
+  fi
+done
+verdict "DirectSound device (settings, status, cursors, feeding thread)" "$work/sound.log" "$status"
+if [ "$sound_ok" = 1 ]; then
+  results+=("ok    DirectSound capture (levels, volume, pan, frequency, lengths, stream), attempt $attempt")
+else
+  results+=("FAIL  DirectSound capture in three attempts (see $work/capture-*.log)")
+  failures=$((failures + 1))
+fi
+
+# --- the demo through the whole host: a window, DirectDraw, DirectSound (the backend the host picks by itself) ---
+game="$work/demo"
+rm -rf "$game"
+if [ ! -f "$bin/../games/demo/prog.dll" ] || [ ! -f "$bin/image_tool.dll" ]; then
+  results+=("FAIL  the demo on the win32 backend: $bin/../games/demo/prog.dll or $bin/image_tool.dll is missing")
+  failures=$((failures + 1))
+else
+  cp -r "$bin/../games/demo" "$game"
+  cp "$bin/image_tool.dll" "$game/"
+  parec -d kbz_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/demo-capture.raw" \
+    2>>"$work/parec.log" &
+  parec_pid=$!
+  pids+=($parec_pid)
+  sleep 0.5
+  (cd "$game" && DISPLAY=$display24 "$wine_run" --prefix "$prefix24" "$bin/kebzo.exe" --frames 300 \
+    --screenshot shot.png >"$work/demo.log" 2>&1)
+  status=$?
+  sleep 0.5
+  kill "$parec_pid" 2>/dev/null
+  wait "$parec_pid" 2>/dev/null
+  python3 - "$work/demo.log" "$game/shot.png" "$work/demo-capture.raw" >"$work/demo-check.log" 2>&1 <<'PY'
+import struct, sys
+log = open(sys.argv[1], errors="replace").read()
+problems = []
+for line in ("> [OK] DirectX5+ is installed.", "-Initialized 44100Hz DirectSound 16-bit stereo output"):
+    if line not in log:
+        problems.append("missing log line: " + line)
+try:
+    png = open(sys.argv[2], "rb").read(24)
+    width, height = struct.unpack(">II", png[16:24])
+    if png[:8] != b"\x89PNG\r\n\x1a\n" or (width, height) != (640, 480):
+        problems.append("screenshot is not a 640x480 PNG")
+except OSError:
+    problems.append("no screenshot")
+raw = open(sys.argv[3], "rb").read()
+samples = struct.unpack("<%dh" % (len(raw) // 2), raw[: len(raw) // 2 * 2])
+if not samples or max(abs(v) for v in samples) < 1000:
+    problems.append("the demo's sound never reached the output")
+for p in problems:
+    print("FAIL " + p)
+print("demo check: %d failure(s)" % len(problems))
+PY
+  verdict "the demo on the win32 backend (window, display, sound)" "$work/demo-check.log" "$status"
+fi
+
+for line in "${results[@]}"; do echo "$line"; done
+for log in window windowed-32 windowed-16 fullscreen-32 fullscreen-16 sound capture demo-check; do
+  if grep -q "^FAIL" "$work/$log.log" 2>/dev/null; then
+    echo "--- $log.log"
+    cat "$work/$log.log"
+  fi
+done
+echo "not checked here: full screen at 24 bits (Wine offers no 24-bit mode); full screen outside a virtual"
+echo "  desktop (Wine refuses mode changes on a plain X screen); the i686 build (no 32-bit program runs here)"
+echo "win32 backend under Wine: $failures failure(s)"
+[ "$failures" -eq 0 ]

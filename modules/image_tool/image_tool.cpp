@@ -1,13 +1,14 @@
 // The image decoder module: decodes PNG, JPEG, BMP, TGA and GIF (first frame) files into R, G, B, A pixels.
 // Each file is identified and its header checked here first (sizes, completeness), so that the decoding
-// library never allocates by an unchecked size; GIF and TGA are decoded by our own code, the other formats by
-// the platform's library (image_file.h); a file that fails anywhere is a plain false. The module logs nothing:
+// library never allocates by an unchecked size; GIF, TGA and BMP are decoded by our own code, PNG and JPEG
+// by the platform's library (image_file.h); a file that fails anywhere is a plain false. The module logs nothing:
 // its caller reports a false result.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "bmp_decoder.h"
 #include "byte_reader.h"
 #include "gif_decoder.h"
 #include "image_file.h"
@@ -43,6 +44,8 @@ bool LoadImage(DecodedImage* image, const char* path) {
       picture = {gif.width, gif.height, gif.transparent, gif.pixels};
     } else if (ok && header.format == ImageFormat::kTga) {
       ok = image_tool::DecodeTga(*reader, &picture);
+    } else if (ok && header.format == ImageFormat::kBmp) {
+      ok = image_tool::DecodeBmp(*reader, &picture);
     } else if (ok) {
       ok = file->DecodeWithLibrary(header, &picture);
     }

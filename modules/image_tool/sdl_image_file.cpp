@@ -9,6 +9,7 @@
 #include <new>
 
 #include "image_file.h"
+#include "png_keyed.h"
 
 namespace image_tool {
 
@@ -150,6 +151,7 @@ class SdlImageFile final : public ImageFile {
     return SDL_RWread(rw_, out, 1, count);
   }
   bool DecodeWithLibrary(const ImageHeader& header, Picture* picture) override {
+    if (NeedsKeyedPngDecoder(header)) return DecodeKeyedPng(*this, header, picture);
     return SDL_RWseek(rw_, 0, RW_SEEK_SET) == 0 && DecodeSurface(header.format, rw_, picture);
   }
 

@@ -460,42 +460,61 @@ TEST_F(DecoderDigestTest, EveryFixtureMatchesTheTable) {
   }
 }
 
-// JPEG: the sizes and flags exactly, the pixels within a tolerance of the Linux module's.
+// JPEG: the sizes and flags exactly; the pixels within a tolerance of the Linux module's. Decoders may
+// reconstruct the colour planes that 4:2:0 files store at half size differently (smooth or blocky), which moves
+// colours near hard colour edges a long way but hardly moves brightness; files with full-size colour planes
+// must come out nearly the same. Measured under Wine's WIC against the Linux module: 4:4:4 largest 1, mean
+// 0.005; grey identical; 4:2:0 largest 46, mean 4.5, brightness 7.3; progressive 4:2:0 largest 36, mean 4.8,
+// brightness 12.9 (clipped saturated colours at the edges of the red box).
 TEST_F(DecoderDigestTest, JpegCloseToTheLinuxPixels) {
-  // What a different decoder may change: the largest difference of one channel, and the mean over all.
-  constexpr int kMaxDifference = 12;
-  constexpr double kMeanDifference = 1.5;
-  for (const char* name : {"colour_420", "colour_444", "grey", "progressive_420"}) {
-    const Result r = Decode(DataDir() / (std::string(name) + ".jpg"));
-    ASSERT_TRUE(r.ok) << name;
-    EXPECT_EQ(r.width, 40) << name;
-    EXPECT_EQ(r.height, 24) << name;
-    EXPECT_EQ(r.bits, std::strcmp(name, "grey") == 0 ? 8 : 24) << name;
-    EXPECT_EQ(r.flags, 0) << name;
-    const std::string rgbaName = std::string(name) + ".rgba";
+  struct Case {
+    const char* name;
+    int bits;
+    int maxChannel;      // the largest difference of one channel
+    double meanChannel;  // the mean difference over all colour channels
+    int maxLuma;         // the largest difference of brightness (0.299 R + 0.587 G + 0.114 B)
+  };
+  const Case cases[] = {
+      {"colour_444", 24, 2, 0.1, 2},
+      {"grey", 8, 2, 0.1, 2},
+      {"colour_420", 24, 64, 6.0, 16},
+      {"progressive_420", 24, 64, 6.0, 16},
+  };
+  for (const Case& c : cases) {
+    const Result r = Decode(DataDir() / (std::string(c.name) + ".jpg"));
+    ASSERT_TRUE(r.ok) << c.name;
+    EXPECT_EQ(r.width, 40) << c.name;
+    EXPECT_EQ(r.height, 24) << c.name;
+    EXPECT_EQ(r.bits, c.bits) << c.name;
+    EXPECT_EQ(r.flags, 0) << c.name;
+    const std::string rgbaName = std::string(c.name) + ".rgba";
     if (Writing()) {
       std::ofstream(SourceDataDir() / rgbaName, std::ios::binary)
           .write(reinterpret_cast<const char*>(r.pixels.data()), static_cast<std::streamsize>(r.pixels.size()));
       continue;
     }
     const std::string reference = ReadAll(DataDir() / rgbaName);
-    ASSERT_EQ(reference.size(), r.pixels.size()) << name;
+    ASSERT_EQ(reference.size(), r.pixels.size()) << c.name;
     int largest = 0;
+    double largestLuma = 0;
     uint64_t sum = 0;
-    for (size_t i = 0; i < reference.size(); ++i) {
-      const int d = std::abs(static_cast<int>(r.pixels[i]) - static_cast<uint8_t>(reference[i]));
-      if (i % 4 == 3) {
-        EXPECT_EQ(r.pixels[i], 255) << name << " alpha at pixel " << i / 4;
-        continue;
+    for (size_t p = 0; p < reference.size(); p += 4) {
+      EXPECT_EQ(r.pixels[p + 3], 255) << c.name << " alpha at pixel " << p / 4;
+      double luma = 0;
+      for (int ch = 0; ch < 3; ++ch) {
+        const int d = static_cast<int>(r.pixels[p + ch]) - static_cast<uint8_t>(reference[p + ch]);
+        largest = std::abs(d) > largest ? std::abs(d) : largest;
+        sum += static_cast<uint64_t>(std::abs(d));
+        luma += d * (ch == 0 ? 0.299 : ch == 1 ? 0.587 : 0.114);
       }
-      largest = d > largest ? d : largest;
-      sum += static_cast<uint64_t>(d);
+      largestLuma = std::abs(luma) > largestLuma ? std::abs(luma) : largestLuma;
     }
     const double mean = static_cast<double>(sum) / static_cast<double>(reference.size() / 4 * 3);
-    std::printf("%s: largest channel difference %d, mean %.3f\n", name, largest, mean);
-    RecordProperty(std::string(name) + "_largest", largest);
-    EXPECT_LE(largest, kMaxDifference) << name;
-    EXPECT_LE(mean, kMeanDifference) << name;
+    std::printf("%s: largest channel difference %d, mean %.3f, largest brightness difference %.2f\n", c.name, largest,
+                mean, largestLuma);
+    EXPECT_LE(largest, c.maxChannel) << c.name;
+    EXPECT_LE(mean, c.meanChannel) << c.name;
+    EXPECT_LE(largestLuma, c.maxLuma) << c.name;
   }
 }
 

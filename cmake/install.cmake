@@ -4,6 +4,12 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# Windows has its own layout: the demo folder ready to run and the SDK for module authors.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install_windows.cmake)
+  return()
+endif()
+
 set(KEBZO_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
 set(KEBZO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 set(KEBZO_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/kebzo)

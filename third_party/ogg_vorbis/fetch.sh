@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Fetches the Debian source packages of libogg and libvorbis (the versions the machine has installed) into
-# <folder>/libogg and <folder>/libvorbis, with Debian's patches applied. Only the fuzz build uses them.
+# Fetches the Debian source packages of libogg and libvorbis into <folder>/libogg and <folder>/libvorbis, with
+# Debian's patches applied: the versions given (the Windows build pins them), else the ones the machine has
+# installed (the fuzz build). <folder>/versions records what was fetched; another version fetches again.
 # The source index is downloaded into a private apt state under <folder>, so the machine's apt configuration
 # is left untouched. Exits non-zero when the sources cannot be had; the fuzz build then falls back to the
 # installed libraries.
 set -euo pipefail
-dest=${1:?usage: fetch.sh <folder>}
+dest=${1:?usage: fetch.sh <folder> [libogg version] [libvorbis version]}
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
-if [ -f "$dest/libogg/src/framing.c" ] && [ -f "$dest/libvorbis/lib/vorbisfile.c" ]; then
+
+version_of() { dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || true; }
+ogg_version=${2:-$(version_of libogg-dev)}
+vorbis_version=${3:-$(version_of libvorbis-dev)}
+wanted="libogg=$ogg_version libvorbis=$vorbis_version"
+if [ -f "$dest/libogg/src/framing.c" ] && [ -f "$dest/libvorbis/lib/vorbisfile.c" ] &&
+   { [ $# -lt 2 ] || [ "$(cat "$dest/versions" 2>/dev/null)" = "$wanted" ]; }; then
   exit 0
 fi
 command -v apt-get >/dev/null && command -v dpkg-source >/dev/null || { echo "fetch.sh: apt-get and dpkg-source are needed" >&2; exit 1; }
-
-version_of() { dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || true; }
-ogg_version=$(version_of libogg-dev)
-vorbis_version=$(version_of libvorbis-dev)
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 
 state="$dest/apt"
@@ -41,4 +44,5 @@ rm -rf "$dest/libogg" "$dest/libvorbis"
 dpkg-source --no-check -x "$(ls "$state"/download/libogg_*.dsc | head -n 1)" "$dest/libogg" >/dev/null
 dpkg-source --no-check -x "$(ls "$state"/download/libvorbis_*.dsc | head -n 1)" "$dest/libvorbis" >/dev/null
 rm -rf "$state" "$dest"/*.orig.tar.* "$dest"/*.debian.tar.*
+echo "$wanted" > "$dest/versions"
 echo "fetch.sh: libogg and libvorbis sources in $dest"

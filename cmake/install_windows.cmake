@@ -1,0 +1,1 @@
+# The Windows package (./kebzo.sh package-windows): filled in below.

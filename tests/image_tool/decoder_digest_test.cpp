@@ -540,5 +540,38 @@ TEST_F(DecoderDigestTest, Utf8PathsAndRefusals) {
   Module()->U_ReleaseImage(&image);
 }
 
+#ifdef _WIN32
+// COM on the calling thread: the module decodes whether the thread has none, a single-threaded apartment or the
+// multithreaded one, and leaves it as it found it.
+TEST_F(DecoderDigestTest, DecodesInEveryComStateAndLeavesItAsItWas) {
+  const Fixtures fixtures = AllFixtures();
+  const fs::path png = Put("com.png", fixtures.front().second);
+  const fs::path jpeg = DataDir() / "colour_444.jpg";
+  const std::string expected = Line("png", Decode(png));
+  struct Case {
+    const char* name;
+    bool initialise;
+    DWORD apartment;
+  };
+  for (const Case& c : {Case{"no COM", false, 0}, Case{"single-threaded", true, COINIT_APARTMENTTHREADED},
+                        Case{"multithreaded", true, COINIT_MULTITHREADED}}) {
+    if (c.initialise) {
+      ASSERT_EQ(CoInitializeEx(nullptr, c.apartment), S_OK) << c.name;
+    }
+    EXPECT_EQ(Line("png", Decode(png)), expected) << c.name;
+    EXPECT_TRUE(Decode(jpeg).ok) << c.name;
+    if (c.initialise) {
+      // Still initialised in the same apartment: a second call counts up (S_FALSE), then both are undone.
+      EXPECT_EQ(CoInitializeEx(nullptr, c.apartment), S_FALSE) << c.name;
+      CoUninitialize();
+      CoUninitialize();
+    }
+    // Nothing left behind: COM starts afresh.
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK) << c.name;
+    CoUninitialize();
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace kbz::test

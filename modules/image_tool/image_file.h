@@ -1,5 +1,5 @@
 // What each platform supplies to the decoder module: opening a file by its path, and decoding the formats that
-// are left to the platform's decoding library (PNG, JPEG and BMP). GIF and TGA are decoded by our own readers on
+// are left to the platform's decoding library (PNG and JPEG). GIF, TGA and BMP are decoded by our own readers on
 // every platform.
 #pragma once
 
@@ -22,7 +22,7 @@ struct Picture {
 // An open image file; its bytes are read through ByteSource by the header checks and our own readers.
 class ImageFile : public ByteSource {
  public:
-  // Decodes a PNG, JPEG or BMP file whose header checks passed (header is their result). False on any
+  // Decodes a PNG or JPEG file whose header checks passed (header is their result). False on any
   // failure, with nothing allocated.
   virtual bool DecodeWithLibrary(const ImageHeader& header, Picture* picture) = 0;
 };

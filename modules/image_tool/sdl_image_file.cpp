@@ -1,5 +1,5 @@
-// The decoder module's platform half on Linux: files opened with the C library and handed to SDL, and PNG, JPEG
-// and BMP decoded by SDL_image.
+// The decoder module's platform half on Linux: files opened with the C library and handed to SDL, and PNG and
+// JPEG decoded by SDL_image (PNG files with a grey or 16-bit colour key by libpng, png_keyed.h).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -15,17 +15,16 @@ namespace image_tool {
 
 namespace {
 
-// The decoding library, for PNG, JPEG and BMP.
+// The decoding library, for PNG and JPEG.
 SDL_Surface* Decode(ImageFormat format, SDL_RWops* rw) {
   switch (format) {
     case ImageFormat::kPng:
       return IMG_LoadPNG_RW(rw);
     case ImageFormat::kJpeg:
       return IMG_LoadJPG_RW(rw);
-    case ImageFormat::kBmp:
-      return IMG_LoadBMP_RW(rw);
     case ImageFormat::kGif:  // decoded by gif_decoder: the library's GIF reader writes out of bounds on damaged data
     case ImageFormat::kTga:  // decoded by tga_decoder, the same on every platform
+    case ImageFormat::kBmp:  // decoded by bmp_decoder, the same on every platform
       break;
   }
   return nullptr;

@@ -1,5 +1,5 @@
-// The decoder module's platform half on Windows: files opened with CreateFileW, and PNG, JPEG and BMP decoded by
-// the Windows Imaging Component (WIC). The path the host hands over is taken as UTF-8 and widened; a path that
+// The decoder module's platform half on Windows: files opened with CreateFileW, and PNG and JPEG decoded by the
+// Windows Imaging Component (WIC). The path the host hands over is taken as UTF-8 and widened; a path that
 // is not valid UTF-8 cannot be opened.
 //
 // WIC runs inside COM: each decode initialises COM on the calling thread for its own duration. When the thread
@@ -238,9 +238,6 @@ bool DecodeWithWic(IStream* stream, const ImageHeader& header, Picture* picture)
       break;
     case ImageFormat::kJpeg:
       container = &GUID_ContainerFormatJpeg;
-      break;
-    case ImageFormat::kBmp:
-      container = &GUID_ContainerFormatBmp;
       break;
     default:
       return false;

@@ -105,7 +105,8 @@ Result Decode(const fs::path& path) {
   return result;
 }
 
-// One line of the table: name, then what the module gave ("refused" for a false result).
+// One line of the table: name, then what the module gave ("refused" for a false result); JPEG files without
+// their pixels.
 std::string Line(const std::string& name, const Result& r) {
   if (!r.ok) return name + " refused";
   bool binary = true;
@@ -113,6 +114,7 @@ std::string Line(const std::string& name, const Result& r) {
   char text[160];
   std::snprintf(text, sizeof text, " %d %d bits=%d flags=%d binary=%d fnv=%016llx", r.width, r.height, r.bits, r.flags,
                 binary ? 1 : 0, static_cast<unsigned long long>(Fnv1a(r.pixels.data(), r.pixels.size())));
+  if (name.starts_with("jpeg")) return name + std::string(text).substr(0, std::string(text).find(" binary="));
   return name + text;
 }
 
@@ -396,6 +398,15 @@ Fixtures AllFixtures() {
   std::string badCrc = out.front().second;
   badCrc[40] = static_cast<char>(badCrc[40] ^ 0x40);  // inside the image data
   out.push_back({"refused_png_bad_crc", badCrc});
+  std::string huge = out.front().second;  // claims 16384 x 16384 with the data of 13 x 9
+  PutU32BE(huge, 16, 16384);
+  PutU32BE(huge, 20, 16384);
+  FixPngChunkCrc(huge, 8);
+  out.push_back({"refused_png_claiming_16384_square", huge});
+  std::string jpeg = ReadAll(ProgramDir() / "image_tool_data" / "colour_420.jpg");
+  out.push_back({"jpeg_sizes_and_flags", jpeg});  // the pixels differ between decoders: not in the line
+  jpeg.resize(jpeg.size() / 2);
+  out.push_back({"refused_jpeg_cut", jpeg});
   return out;
 }
 

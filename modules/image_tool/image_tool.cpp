@@ -28,8 +28,7 @@ void ReleaseImage(DecodedImage* image) {
   image->pixels = nullptr;
 }
 
-bool LoadImage(DecodedImage* image, const char* path) {
-  if (image == nullptr || path == nullptr) return false;
+bool LoadImageOrThrow(DecodedImage* image, const char* path) {
   std::unique_ptr<image_tool::ImageFile> file = image_tool::OpenImageFile(path);
   if (file == nullptr) return false;
   ImageHeader header;
@@ -58,6 +57,16 @@ bool LoadImage(DecodedImage* image, const char* path) {
   image->flags = picture.alpha ? DECODED_HAS_ALPHA : 0;
   image->pixels = picture.pixels;
   return true;
+}
+
+// The host calls through a C table: no exception (a failed allocation of our readers' buffers) may leave.
+bool LoadImage(DecodedImage* image, const char* path) {
+  if (image == nullptr || path == nullptr) return false;
+  try {
+    return LoadImageOrThrow(image, path);
+  } catch (...) {
+    return false;
+  }
 }
 
 ImageDecoder g_interface = {nullptr, ReleaseImage, LoadImage};

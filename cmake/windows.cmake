@@ -17,3 +17,9 @@ endif()
 
 # zlib from the mingw-w64 sysroot, as a static library.
 set(ZLIB_USE_STATIC_LIBS ON)
+
+# The tests run under Wine's 64-bit loader, in a Wine prefix of the build's own (scripts/wine-run.sh). No
+# 32-bit program can run on the build machines: the i686 build is compiled and linked, not run.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --prefix ${CMAKE_BINARY_DIR}/wineprefix)
+endif()

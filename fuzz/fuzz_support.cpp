@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <direct.h>
+#include <process.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,13 +70,24 @@ void EnterScratchFolder() {
   static bool entered = false;
   if (entered) return;
   entered = true;
+  char folder[512];
+#if defined(_WIN32)
+  // The replay tests' Windows build: a folder of its own in the temporary folder.
+  const char* base = std::getenv("TEMP") != nullptr ? std::getenv("TEMP") : ".";
+  bool made = false;
+  for (unsigned attempt = 0; attempt < 1000 && !made; ++attempt) {
+    std::snprintf(folder, sizeof folder, "%s/kbz-fuzz-%lu-%u", base, static_cast<unsigned long>(_getpid()), attempt);
+    made = _mkdir(folder) == 0;
+  }
+  if (!made || chdir(folder) != 0) Fail(__FILE__, __LINE__, "cannot make a scratch folder");
+#else
   struct stat st {};
   const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0
                          ? "/dev/shm"
                          : (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
-  char folder[512];
   std::snprintf(folder, sizeof folder, "%s/kbz-fuzz-XXXXXX", base);
   if (mkdtemp(folder) == nullptr || chdir(folder) != 0) Fail(__FILE__, __LINE__, "cannot make a scratch folder");
+#endif
   // The folder is emptied and removed at exit; the inputs in it are rewritten on every run.
   static std::string path = folder;
   std::atexit([] {
@@ -83,7 +98,11 @@ void EnterScratchFolder() {
   });
   if (std::getenv("KEBZO_FUZZ_VERBOSE") == nullptr) {
     std::fflush(stdout);
+#if defined(_WIN32)
+    const int null = open("NUL", O_WRONLY);
+#else
     const int null = open("/dev/null", O_WRONLY);
+#endif
     if (null >= 0) {
       dup2(null, STDOUT_FILENO);
       close(null);

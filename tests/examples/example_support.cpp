@@ -1,7 +1,9 @@
 // Helpers for the example tests: WAV captures, input scripts, shell commands.
 #include "example_support.h"
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +96,7 @@ std::string Quote(const std::string& word) {
   return out + "'";
 }
 
+#if !defined(_WIN32)
 CommandResult RunCommand(const std::string& commandLine) {
   CommandResult result;
   FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
@@ -105,5 +108,7 @@ CommandResult RunCommand(const std::string& commandLine) {
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+#endif
 
 }  // namespace kbz::test

@@ -1,10 +1,9 @@
 // Fixtures of the input tests.
 #include "input/input_fixtures.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cstring>
+
+#include "video/image_file.h"
 
 namespace kbz::test {
 
@@ -56,24 +55,17 @@ std::string SolidFontBytes(int32_t lineHeight, int32_t pixelSize, uint16_t glyph
   return s;
 }
 
+// Through the image decoder module, as the video tests read their screenshots.
 Picture ReadPicture(const std::string& path) {
   Picture picture;
-  SDL_Surface* loaded = IMG_Load(path.c_str());
-  if (loaded == nullptr) return picture;
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (rgb == nullptr) return picture;
-  picture.width = rgb->w;
-  picture.height = rgb->h;
-  picture.rgb.resize(static_cast<size_t>(rgb->w) * static_cast<size_t>(rgb->h));
-  SDL_LockSurface(rgb);
-  for (int y = 0; y < rgb->h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch);
-    for (int x = 0; x < rgb->w; ++x)
-      picture.rgb[static_cast<size_t>(y) * static_cast<size_t>(rgb->w) + x] = row[x] & 0xFFFFFF;
-  }
-  SDL_UnlockSurface(rgb);
-  SDL_FreeSurface(rgb);
+  RgbImage image;
+  if (!LoadImageFile(path, &image)) return picture;
+  picture.width = image.width;
+  picture.height = image.height;
+  picture.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      picture.rgb[static_cast<size_t>(y) * static_cast<size_t>(image.width) + x] = image.At(x, y);
   return picture;
 }
 

@@ -1,10 +1,14 @@
 // Scratch folders and running kebzo for end-to-end tests.
 #include "support/run_host.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -15,14 +19,20 @@
 #include <sstream>
 #include <thread>
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace kbz::test {
 
 namespace fs = std::filesystem;
 
 std::string BinDir() { return KEBZO_TEST_BIN_DIR; }
+#if defined(_WIN32)
+std::string KebzoPath() { return BinDir() + "/kebzo.exe"; }
+#else
 std::string KebzoPath() { return BinDir() + "/kebzo"; }
+#endif
 std::string TestModulePath(const std::string& name) { return BinDir() + "/test_modules/" + name + ".dll"; }
 std::string SourceDir() { return KEBZO_TEST_SOURCE_DIR; }
 
@@ -38,12 +48,20 @@ void WriteFile(const std::string& path, const std::string& content) {
   out << content;
 }
 
+namespace {
+#if defined(_WIN32)
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+#else
+long ProcessId() { return static_cast<long>(getpid()); }
+#endif
+}  // namespace
+
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   const fs::path base = fs::path(KEBZO_TEST_BIN_DIR).parent_path() / "test_tmp";
   fs::create_directories(base);
   for (;;) {
-    const fs::path candidate = base / ("t" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1)));
+    const fs::path candidate = base / ("t" + std::to_string(ProcessId()) + "_" + std::to_string(counter.fetch_add(1)));
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) {
       path_ = candidate.string();
@@ -73,6 +91,135 @@ std::vector<std::string> RunResult::Lines() const {
   while (std::getline(in, line)) lines.push_back(line);
   return lines;
 }
+
+#if defined(_WIN32)
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(const wchar_t* text, size_t length) {
+  if (length == 0) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), narrow.data(), n, nullptr, nullptr);
+  return narrow;
+}
+
+// One argument quoted the way the C runtime's command-line parser splits it again.
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+    } else if (c == L'"') {
+      out.append(slashes * 2 + 1, L'\\');
+      slashes = 0;
+    } else {
+      out.append(slashes, L'\\');
+      slashes = 0;
+    }
+    if (c != L'\\') out.push_back(c);
+  }
+  out.append(slashes * 2, L'\\');
+  out.push_back(L'"');
+  return out;
+}
+
+std::string Drain(HANDLE pipe) {
+  std::string text;
+  char buffer[65536];
+  DWORD n = 0;
+  while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  return text;
+}
+
+// The program writes its standard streams in text mode: lines end in CR LF on Windows.
+std::string WithoutCarriageReturns(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+  return out;
+}
+
+}  // namespace
+
+RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
+                   const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
+  RunResult result;
+  // The environment block: the current one without the replaced and unset names, then the given ones.
+  std::wstring block;
+  if (wchar_t* current = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = current; *e != L'\0'; e += wcslen(e) + 1) {
+      const std::string entry = Narrow(e, wcslen(e));
+      const size_t eq = entry.find('=', 1);
+      const std::string key = entry.substr(0, eq);
+      if (env.count(key) == 0 && std::find(unset.begin(), unset.end(), key) == unset.end()) {
+        block += e;
+        block.push_back(L'\0');
+      }
+    }
+    FreeEnvironmentStringsW(current);
+  }
+  for (const auto& [key, value] : env) {
+    block += Wide(key + "=" + value);
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  std::wstring commandLine = Quoted(Wide(KebzoPath()));
+  for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0)) return result;
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                           nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  const std::wstring dir = Wide(workDir);
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                      block.data(), dir.c_str(), &startup, &process);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (!started) {
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return result;
+  }
+  std::string err;
+  std::thread errReader([&] { err = Drain(errRead); });
+  result.out = WithoutCarriageReturns(Drain(outRead));
+  errReader.join();
+  result.err = WithoutCarriageReturns(err);
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  result.exitCode = static_cast<int>(code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return result;
+}
+
+#else
 
 namespace {
 
@@ -144,5 +291,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
     result.exitCode = 128 + WTERMSIG(status);
   return result;
 }
+
+#endif
 
 }  // namespace kbz::test

@@ -1,6 +1,5 @@
 // End to end: fonts made by the font maker from a TrueType font, cached and printed by a game module in the
 // real program, headless; the screenshot must show the text exactly as the same font draws it here.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "render/render.h"
+#include "platform/library.h"
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
@@ -27,9 +27,9 @@ const char* const kText = "Quick fox: 0123 \xC9t\xE9";
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 ImageDecoder* DecoderModule() {
-  void* library = dlopen((BinDir() + "/image_tool.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+  platform::LibraryHandle library = platform::OpenLibrary((BinDir() + "/image_tool.dll").c_str());
   if (library == nullptr) return nullptr;
-  auto get = reinterpret_cast<U_GetInterfaceFn>(dlsym(library, "U_GetInterface"));
+  auto get = reinterpret_cast<U_GetInterfaceFn>(platform::FindSymbol(library, "U_GetInterface"));
   return get != nullptr ? get() : nullptr;
 }
 

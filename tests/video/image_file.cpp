@@ -1,9 +1,8 @@
 // Reading pictures back through the image decoder module.
 #include "image_file.h"
 
-#include <dlfcn.h>
-
 #include "kebzo/image_decoder.h"
+#include "platform/library.h"
 #include "support/run_host.h"
 
 namespace kbz::test {
@@ -12,9 +11,9 @@ namespace {
 
 ImageDecoder* DecoderModule() {
   static ImageDecoder* decoder = [] {
-    void* library = dlopen((BinDir() + "/image_tool.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    platform::LibraryHandle library = platform::OpenLibrary((BinDir() + "/image_tool.dll").c_str());
     if (library == nullptr) return static_cast<ImageDecoder*>(nullptr);
-    auto get = reinterpret_cast<U_GetInterfaceFn>(dlsym(library, "U_GetInterface"));
+    auto get = reinterpret_cast<U_GetInterfaceFn>(platform::FindSymbol(library, "U_GetInterface"));
     return get != nullptr ? get() : nullptr;
   }();
   return decoder;

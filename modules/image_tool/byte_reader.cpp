@@ -5,9 +5,8 @@
 
 namespace image_tool {
 
-ByteReader::ByteReader(SDL_RWops* rw) : rw_(rw) {
-  if (rw_ == nullptr) return;
-  const Sint64 size = SDL_RWsize(rw_);
+ByteReader::ByteReader(ByteSource& source) : source_(source) {
+  const int64_t size = source_.Size();
   if (size >= 0) size_ = size;
 }
 
@@ -24,12 +23,11 @@ bool ByteReader::Skip(int64_t count) {
 }
 
 bool ByteReader::Fill() {
-  if (SDL_RWseek(rw_, pos_, RW_SEEK_SET) != pos_) return false;
   const int64_t wanted64 = Remaining() < static_cast<int64_t>(sizeof buffer_) ? Remaining() : sizeof buffer_;
   const size_t wanted = static_cast<size_t>(wanted64);
   size_t got = 0;
   while (got < wanted) {
-    const size_t n = SDL_RWread(rw_, buffer_ + got, 1, wanted - got);
+    const size_t n = source_.ReadAt(pos_ + static_cast<int64_t>(got), buffer_ + got, wanted - got);
     if (n == 0) break;
     got += n;
   }

@@ -1,17 +1,25 @@
-// A bounded, buffered reader over an SDL_RWops, used to inspect image headers before decoding.
+// A bounded, buffered reader over an open file, used to inspect image headers before decoding.
 #pragma once
-
-#include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace image_tool {
 
+// Where the reader's bytes come from: a file opened by the platform's own means.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The size in bytes; negative when it cannot be told.
+  virtual int64_t Size() = 0;
+  // Reads up to count bytes from offset into out; returns how many were read (0 at the end or on an error).
+  virtual size_t ReadAt(int64_t offset, void* out, size_t count) = 0;
+};
+
 // Every read is checked against the stream's size: a short read is a false result, never a partial value.
 class ByteReader {
  public:
-  explicit ByteReader(SDL_RWops* rw);
+  explicit ByteReader(ByteSource& source);
 
   bool ok() const { return size_ >= 0; }
   int64_t Size() const { return size_; }
@@ -41,7 +49,7 @@ class ByteReader {
  private:
   bool Fill();
 
-  SDL_RWops* rw_;
+  ByteSource& source_;
   int64_t size_ = -1;
   int64_t pos_ = 0;
   int64_t bufferStart_ = 0;  // file offset of buffer_[0]

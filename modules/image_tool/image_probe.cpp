@@ -81,6 +81,14 @@ bool ProbePng(ByteReader& in, ImageHeader* header) {
     if (!in.U32BE(&length) || !in.Read(type, 4) || length > 0x7FFFFFFFu) return false;
     if (std::memcmp(type, "IEND", 4) == 0) break;
     if (std::memcmp(type, "IDAT", 4) == 0) compressed += length;
+    if (std::memcmp(type, "PLTE", 4) == 0) header->pngPaletteEntries = static_cast<int>(length / 3);
+    if (std::memcmp(type, "tRNS", 4) == 0 && !header->pngHasTransparency) {
+      const uint32_t kept = length < 256 ? length : 256;
+      if (!in.Read(header->pngTransparency, kept) || !in.Skip(static_cast<int64_t>(length - kept) + 4)) return false;
+      header->pngHasTransparency = true;
+      header->pngTransparencyLength = static_cast<int>(kept);
+      continue;
+    }
     if (!in.Skip(static_cast<int64_t>(length) + 4)) return false;  // data and CRC
   }
   const int bits = PngChannels(colorType) * depth;
@@ -89,6 +97,8 @@ bool ProbePng(ByteReader& in, ImageHeader* header) {
   if (rawBytes > compressed * kDeflateMaxRatio + kDeflateSlack) return false;
 
   header->format = ImageFormat::kPng;
+  header->pngColorType = colorType;
+  header->pngDepth = depth;
   header->width = static_cast<int>(width);
   header->height = static_cast<int>(height);
   header->bitsPerPixel = bits;

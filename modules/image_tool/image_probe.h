@@ -15,6 +15,14 @@ struct ImageHeader {
   int width = 0;
   int height = 0;
   int bitsPerPixel = 0;  // of the source file: bit depth times channels, or the palette index size
+  // PNG only: the colour type and sample depth, the palette's size and the transparency chunk (palette alphas,
+  // or the grey or RGB key as 16-bit big-endian samples).
+  int pngColorType = 0;
+  int pngDepth = 0;
+  int pngPaletteEntries = 0;
+  bool pngHasTransparency = false;
+  int pngTransparencyLength = 0;
+  uint8_t pngTransparency[256] = {};
 };
 
 // Reads the file from its start. False for an unknown format, a width or height outside 1..kMaxDimension,

@@ -1,156 +1,26 @@
 // The image decoder module: decodes PNG, JPEG, BMP, TGA and GIF (first frame) files into R, G, B, A pixels.
 // Each file is identified and its header checked here first (sizes, completeness), so that the decoding
-// library never allocates by an unchecked size; GIF is decoded by our own code; a file that fails anywhere is
-// a plain false.
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <cstdio>
+// library never allocates by an unchecked size; GIF, TGA and BMP are decoded by our own code, PNG and JPEG
+// by the platform's library (image_file.h); a file that fails anywhere is a plain false. The module logs nothing:
+// its caller reports a false result.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "bmp_decoder.h"
 #include "byte_reader.h"
 #include "gif_decoder.h"
+#include "image_file.h"
 #include "image_probe.h"
 #include "kebzo/image_decoder.h"
+#include "tga_decoder.h"
 
 namespace {
 
 using image_tool::ImageFormat;
 using image_tool::ImageHeader;
-using image_tool::kMaxDimension;
-
-// The decoding library, for every format but GIF.
-SDL_Surface* Decode(ImageFormat format, SDL_RWops* rw) {
-  switch (format) {
-    case ImageFormat::kPng:
-      return IMG_LoadPNG_RW(rw);
-    case ImageFormat::kJpeg:
-      return IMG_LoadJPG_RW(rw);
-    case ImageFormat::kBmp:
-      return IMG_LoadBMP_RW(rw);
-    case ImageFormat::kTga:
-      return IMG_LoadTGA_RW(rw);
-    case ImageFormat::kGif:
-      break;  // decoded by gif_decoder: the library's GIF reader writes out of bounds on damaged data
-  }
-  return nullptr;
-}
-
-struct Picture {
-  int width = 0;
-  int height = 0;
-  bool alpha = false;
-  uint8_t* pixels = nullptr;  // from malloc
-};
-
-// True when the surface has an alpha channel, a colour key or palette entries that are not opaque.
-bool HasTransparency(SDL_Surface* surface) {
-  const SDL_PixelFormat* format = surface->format;
-  if (format->Amask != 0) return true;
-  if (SDL_HasColorKey(surface)) return true;
-  if (format->palette != nullptr) {
-    for (int i = 0; i < format->palette->ncolors; ++i)
-      if (format->palette->colors[i].a != 255) return true;
-  }
-  return false;
-}
-
-// 8-bit palette surfaces: one table look-up per pixel; the colour key's entry becomes fully transparent.
-void ConvertPalette(SDL_Surface* surface, uint8_t* out) {
-  uint8_t table[256][4];
-  for (auto& entry : table) entry[0] = entry[1] = entry[2] = 0, entry[3] = 255;
-  const SDL_Palette* palette = surface->format->palette;
-  for (int i = 0; i < palette->ncolors && i < 256; ++i) {
-    const SDL_Color& c = palette->colors[i];
-    table[i][0] = c.r, table[i][1] = c.g, table[i][2] = c.b, table[i][3] = c.a;
-  }
-  Uint32 key = 0;
-  if (SDL_GetColorKey(surface, &key) == 0 && key < 256) table[key][3] = 0;
-  const size_t width = static_cast<size_t>(surface->w);
-  for (int y = 0; y < surface->h; ++y) {
-    const uint8_t* src = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(surface->pitch) * y;
-    uint8_t* dst = out + width * 4 * static_cast<size_t>(y);
-    for (size_t x = 0; x < width; ++x) std::memcpy(dst + x * 4, table[src[x]], 4);
-  }
-}
-
-// Packed surfaces with a colour key: after conversion, pixels that matched the key get alpha 0.
-void ApplyColorKey(SDL_Surface* surface, Uint32 key, uint8_t* out) {
-  const SDL_PixelFormat* format = surface->format;
-  const int bytes = format->BytesPerPixel;
-  const Uint32 colorMask = ~format->Amask;
-  const size_t width = static_cast<size_t>(surface->w);
-  for (int y = 0; y < surface->h; ++y) {
-    const uint8_t* src = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(surface->pitch) * y;
-    uint8_t* dst = out + width * 4 * static_cast<size_t>(y);
-    for (size_t x = 0; x < width; ++x) {
-      Uint32 value = 0;
-      for (int b = 0; b < bytes; ++b) value |= static_cast<Uint32>(src[x * bytes + b]) << (8 * b);
-      if ((value & colorMask) == (key & colorMask)) dst[x * 4 + 3] = 0;
-    }
-  }
-}
-
-// Writes the surface as packed R, G, B, A bytes into out (width x height x 4).
-bool ConvertToRgba(SDL_Surface* surface, uint8_t* out) {
-  const SDL_PixelFormat* format = surface->format;
-  if (format->palette != nullptr && format->BitsPerPixel == 8) {
-    ConvertPalette(surface, out);
-    return true;
-  }
-  if (format->palette == nullptr) {
-    if (SDL_ConvertPixels(surface->w, surface->h, format->format, surface->pixels, surface->pitch,
-                          SDL_PIXELFORMAT_RGBA32, out, surface->w * 4) != 0)
-      return false;
-    Uint32 key = 0;
-    if (SDL_GetColorKey(surface, &key) == 0) ApplyColorKey(surface, key, out);
-    return true;
-  }
-  // Palettes of fewer bits: let the library expand them.
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-  if (rgba == nullptr) return false;
-  const size_t rowBytes = static_cast<size_t>(surface->w) * 4;
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(out + rowBytes * static_cast<size_t>(y),
-                static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(rgba->pitch) * y, rowBytes);
-  SDL_FreeSurface(rgba);
-  return true;
-}
-
-// Decodes through the library and converts the surface into packed R, G, B, A bytes.
-bool DecodeWithLibrary(ImageFormat format, SDL_RWops* rw, Picture* picture) {
-  SDL_Surface* surface = Decode(format, rw);
-  if (surface == nullptr) return false;
-  const int width = surface->w;
-  const int height = surface->h;
-  bool ok = width >= 1 && height >= 1 && width <= kMaxDimension && height <= kMaxDimension;
-  uint8_t* pixels = nullptr;
-  if (ok) {
-    pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
-    ok = pixels != nullptr;
-  }
-  if (ok) {
-    picture->alpha = HasTransparency(surface);
-    const bool mustLock = SDL_MUSTLOCK(surface);
-    ok = !mustLock || SDL_LockSurface(surface) == 0;
-    if (ok) {
-      ok = ConvertToRgba(surface, pixels);
-      if (mustLock) SDL_UnlockSurface(surface);
-    }
-  }
-  SDL_FreeSurface(surface);
-  if (!ok) {
-    std::free(pixels);
-    return false;
-  }
-  picture->width = width;
-  picture->height = height;
-  picture->pixels = pixels;
-  return true;
-}
+using image_tool::Picture;
 
 void ReleaseImage(DecodedImage* image) {
   if (image == nullptr) return;
@@ -158,32 +28,27 @@ void ReleaseImage(DecodedImage* image) {
   image->pixels = nullptr;
 }
 
-bool LoadImage(DecodedImage* image, const char* path) {
-  if (image == nullptr || path == nullptr) return false;
-  // The file is opened here and handed to SDL, so that it is closed even when SDL cannot make its stream
-  // record.
-  FILE* file = std::fopen(path, "rb");
+bool LoadImageOrThrow(DecodedImage* image, const char* path) {
+  std::unique_ptr<image_tool::ImageFile> file = image_tool::OpenImageFile(path);
   if (file == nullptr) return false;
-  SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
-  if (rw == nullptr) {
-    std::fclose(file);
-    return false;
-  }
   ImageHeader header;
   Picture picture;
   bool ok = false;
   {
-    std::unique_ptr<image_tool::ByteReader> reader(new (std::nothrow) image_tool::ByteReader(rw));
+    std::unique_ptr<image_tool::ByteReader> reader(new (std::nothrow) image_tool::ByteReader(*file));
     ok = reader != nullptr && image_tool::ProbeImage(*reader, &header);
     if (ok && header.format == ImageFormat::kGif) {
       image_tool::GifPicture gif;
       ok = image_tool::DecodeGif(*reader, &gif);
       picture = {gif.width, gif.height, gif.transparent, gif.pixels};
+    } else if (ok && header.format == ImageFormat::kTga) {
+      ok = image_tool::DecodeTga(*reader, &picture);
+    } else if (ok && header.format == ImageFormat::kBmp) {
+      ok = image_tool::DecodeBmp(*reader, &picture);
     } else if (ok) {
-      ok = SDL_RWseek(rw, 0, RW_SEEK_SET) == 0 && DecodeWithLibrary(header.format, rw, &picture);
+      ok = file->DecodeWithLibrary(header, &picture);
     }
   }
-  SDL_RWclose(rw);
   if (!ok) return false;
   std::memset(image, 0, sizeof *image);
   image->bitsPerPixel = header.bitsPerPixel;
@@ -192,6 +57,16 @@ bool LoadImage(DecodedImage* image, const char* path) {
   image->flags = picture.alpha ? DECODED_HAS_ALPHA : 0;
   image->pixels = picture.pixels;
   return true;
+}
+
+// The host calls through a C table: no exception (a failed allocation of our readers' buffers) may leave.
+bool LoadImage(DecodedImage* image, const char* path) {
+  if (image == nullptr || path == nullptr) return false;
+  try {
+    return LoadImageOrThrow(image, path);
+  } catch (...) {
+    return false;
+  }
 }
 
 ImageDecoder g_interface = {nullptr, ReleaseImage, LoadImage};

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/png_writer.h"
 #include "kebzo/image_decoder.h"
 
 namespace kbz::test {
 
+using tools::PngImage;
 using Rgba = std::vector<uint8_t>;  // width x height x 4 bytes, R, G, B, A, rows top first
 
 // The image_tool.dll of the build, opened once per process.
@@ -58,6 +60,27 @@ std::string TgaBytes(const TgaLayout& layout);
 
 // An uncompressed 24-bit BMP with a 40-byte header; negative height means rows stored top first.
 std::string Bmp24Bytes(int width, int height, const Rgba& rgba);
+
+// Any BMP: the file header, an info header of headerSize bytes (12: the old core header with 16-bit sizes; 40;
+// 108 or 124 with the four channel masks inside), the masks after a 40-byte header when compression is 3, the
+// palette, then data exactly as given. height < 0: rows stored top first.
+struct BmpLayout {
+  int width = 0;
+  int height = 0;
+  int bits = 24;
+  int headerSize = 40;
+  int compression = 0;           // 0 none, 1 run-length 8 bits, 2 run-length 4 bits, 3 bit fields
+  uint32_t masks[4] = {};        // R, G, B, A
+  std::vector<uint8_t> palette;  // 4 bytes per entry (B, G, R, 0); 3 bytes with the core header
+  std::vector<uint8_t> data;     // the pixel data as stored
+};
+std::string BmpBytes(const BmpLayout& layout);
+// Packs values of layout.bits bits (palette indices or whole pixels, little-endian) given rows top first into
+// layout.data: rows in file order, each padded to 4 bytes.
+void PackBmpRows(BmpLayout& layout, const std::vector<uint32_t>& values);
+
+// A PNG stored with Adam7 interlacing (rows unfiltered): the same image as EncodePng(image) gives plainly.
+std::string InterlacedPngBytes(const PngImage& image);
 
 // Big-endian 32-bit value at offset of a byte string (PNG fields).
 void PutU32BE(std::string& bytes, size_t offset, uint32_t value);

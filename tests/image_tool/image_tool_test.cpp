@@ -119,6 +119,14 @@ TEST_F(ImageDecoderTest, PngColourTypes) {
   for (uint8_t v : kPartialAlpha) rgba16.insert(rgba16.end(), {v, static_cast<uint8_t>(v ^ 0x5A)});
   Rgba rgbKeyed = Opaque(kPartialAlpha);  // the key is the colour of pixel 4 (40, 50, 60)
   rgbKeyed[19] = 0;
+  std::vector<uint8_t> rgb16;  // 16-bit RGB; the key is pixel 4 at full precision, and pixel 0's high bytes are
+                               // the key's low bytes (a key compared by its low bytes would hit pixel 0)
+  for (size_t i = 0; i < kPartialAlpha.size(); ++i)
+    if (i % 4 != 3) rgb16.insert(rgb16.end(), {kPartialAlpha[i], static_cast<uint8_t>(kPartialAlpha[i] ^ 0x5A)});
+  rgb16[0] = 40 ^ 0x5A, rgb16[2] = 50 ^ 0x5A, rgb16[4] = 60 ^ 0x5A;
+  Rgba rgb16Keyed = rgbKeyed;
+  rgb16Keyed[0] = 40 ^ 0x5A, rgb16Keyed[1] = 50 ^ 0x5A, rgb16Keyed[2] = 60 ^ 0x5A;
+  const std::vector<uint8_t> rgb16Key = {40, 40 ^ 0x5A, 50, 50 ^ 0x5A, 60, 60 ^ 0x5A};
 
   const Case cases[] = {
       {"rgba partial alpha", png(tools::kPngRgba, 8, kPartialAlpha), 32, true, kPartialAlpha},
@@ -134,6 +142,17 @@ TEST_F(ImageDecoderTest, PngColourTypes) {
       {"grey", png(tools::kPngGrey, 8, {0, 100, 255, 1, 2, 3}), 8, false, {0,   0,   0,   255, 100, 100, 100, 255,
                                                                            255, 255, 255, 255, 1,   1,   1,   255,
                                                                            2,   2,   2,   255, 3,   3,   3,   255}},
+      {"grey with a transparent grey",
+       png(tools::kPngGrey, 8, {0, 100, 255, 1, 100, 3}, {}, {0, 100}),
+       8,
+       true,
+       {0, 0, 0, 255, 100, 100, 100, 0, 255, 255, 255, 255, 1, 1, 1, 255, 100, 100, 100, 0, 3, 3, 3, 255}},
+      {"4-bit grey with a transparent grey",
+       png(tools::kPngGrey, 4, {0x0F, 0x50, 0x50, 0xF0}, {}, {0, 5}),
+       4,
+       true,
+       {0, 0, 0, 255, 255, 255, 255, 255, 85, 85, 85, 0, 85, 85, 85, 0, 0, 0, 0, 255, 255, 255, 255, 255}},
+      {"rgb 16 bits with a transparent colour", png(tools::kPngRgb, 16, rgb16, {}, rgb16Key), 48, true, rgb16Keyed},
       {"grey with alpha",
        png(tools::kPngGreyAlpha, 8, {0, 0, 100, 128, 255, 255, 1, 1, 2, 2, 3, 3}),
        16,

@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev
   libogg-dev libvorbis-dev
   libfreetype-dev fonts-dejavu-core
-  zlib1g-dev
+  zlib1g-dev libpng-dev
   libpixman-1-dev libopenal-dev
   xvfb x11-utils x11-apps xdotool
   libx11-dev

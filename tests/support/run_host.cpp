@@ -36,6 +36,18 @@ std::string KebzoPath() { return BinDir() + "/kebzo"; }
 std::string TestModulePath(const std::string& name) { return BinDir() + "/test_modules/" + name + ".dll"; }
 std::string SourceDir() { return KEBZO_TEST_SOURCE_DIR; }
 
+#if defined(_WIN32)
+std::string NativePath(const std::string& path) {
+  wchar_t full[4096];
+  std::wstring wide(path.begin(), path.end());
+  const DWORD n = GetFullPathNameW(wide.c_str(), 4096, full, nullptr);
+  if (n == 0 || n >= 4096) return path;
+  return std::string(full, full + n);
+}
+#else
+std::string NativePath(const std::string& path) { return path; }
+#endif
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -183,8 +195,8 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
   if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0)) return result;
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                           nullptr);
+  HANDLE nul =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

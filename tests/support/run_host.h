@@ -44,6 +44,10 @@ std::string KebzoPath();
 std::string TestModulePath(const std::string& name);  // a module built by tests/: <bin>/test_modules/<name>.dll
 std::string SourceDir();
 
+// A path as the program names it in its messages: itself on Linux; on Windows the full path with the drive
+// and backslashes (what GetFullPathNameW gives; under Wine "/work/x" is "Z:\work\x").
+std::string NativePath(const std::string& path);
+
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);

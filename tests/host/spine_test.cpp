@@ -13,6 +13,7 @@
 namespace kbz {
 namespace {
 
+using test::KebzoPath;
 using test::NativePath;
 using test::RunKebzo;
 using test::RunResult;
@@ -273,6 +274,32 @@ TEST(SpineDecoder, MissingOrBrokenDecoderStopsStartUpAndSaysWhy) {
     EXPECT_NE(r.err.find("kebzo is upset"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Missing file image_tool.dll"), std::string::npos) << r.err;
   }
+}
+
+// The decoder module comes from the game folder only: one that lies beside the program (where Windows's own
+// search would look first) is never taken, and the missing decoder is reported as such. The control run shows
+// that the stand-in loads where it belongs.
+TEST(SpineDecoder, ADecoderBesideTheProgramOnlyIsMissing) {
+  TempDir program;
+  TempDir game;
+  const std::string exe = std::filesystem::path(KebzoPath()).filename().string();
+  std::filesystem::copy_file(KebzoPath(), program.File(exe));
+  program.Write("image_tool.dll", test::ReadFile(TestModulePath("standin_decoder")));
+  const std::vector<std::string> args = {"--headless", "--frames", "2", "--module", TestModulePath("spine_module")};
+
+  RunResult r = test::RunProgram(program.File(exe), args, game.path());
+  EXPECT_NE(r.exitCode, 0) << r.out;
+  const auto lines = r.Lines();
+  ASSERT_GE(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[lines.size() - 2], "<= Missing file: 'image_tool.dll'.") << r.out;
+  const std::string workDir = NativePath(std::filesystem::canonical(game.path()).string());
+  EXPECT_EQ(lines.back().rfind("   tried '" + NativePath(workDir + "/image_tool.dll") + "'", 0), 0u) << lines.back();
+  EXPECT_NE(r.err.find("Missing file image_tool.dll"), std::string::npos) << r.err;
+
+  game.Write("image_tool.dll", test::ReadFile(TestModulePath("standin_decoder")));
+  r = test::RunProgram(program.File(exe), args, game.path());
+  EXPECT_EQ(r.out.find("Missing file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("=> Core init"), std::string::npos) << r.out;
 }
 
 TEST_F(Spine, NullEntriesAreNamedAtStartUpAndNeverCalled) {

@@ -165,8 +165,24 @@ std::string WithoutCarriageReturns(const std::string& text) {
 
 }  // namespace
 
+namespace {
+RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset);
+}  // namespace
+
 RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
                    const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
+  return Start(KebzoPath(), args, workDir, env, unset);
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                     const std::map<std::string, std::string>& env) {
+  return Start(program, args, workDir, env, {});
+}
+
+namespace {
+RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
   RunResult result;
   // The environment block: the current one without the replaced and unset names, then the given ones.
   std::wstring block;
@@ -187,7 +203,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
     block.push_back(L'\0');
   }
   block.push_back(L'\0');
-  std::wstring commandLine = Quoted(Wide(KebzoPath()));
+  std::wstring commandLine = Quoted(Wide(program));
   for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -230,6 +246,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
   CloseHandle(process.hProcess);
   return result;
 }
+}  // namespace
 
 #else
 
@@ -251,8 +268,24 @@ std::string Drain(int fd) {
 
 }  // namespace
 
+namespace {
+RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset);
+}  // namespace
+
 RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
                    const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
+  return Start(KebzoPath(), args, workDir, env, unset);
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                     const std::map<std::string, std::string>& env) {
+  return Start(program, args, workDir, env, {});
+}
+
+namespace {
+RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
   RunResult result;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
@@ -266,7 +299,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
   std::vector<char*> envp;
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {KebzoPath()};
+  std::vector<std::string> argStrings = {program};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argStrings) argv.push_back(s.data());
@@ -303,6 +336,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
     result.exitCode = 128 + WTERMSIG(status);
   return result;
 }
+}  // namespace
 
 #endif
 

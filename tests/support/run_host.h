@@ -38,6 +38,10 @@ struct RunResult {
 RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
                    const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& unset = {});
 
+// The same for another copy of the program.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                     const std::map<std::string, std::string>& env = {});
+
 // Paths in the build tree.
 std::string BinDir();
 std::string KebzoPath();

@@ -139,6 +139,37 @@ case "$cmd" in
     WINEPREFIX="$root/build-win64/wineprefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k || true
     exit $status
     ;;
+  package-windows)
+    # Builds first when the Windows builds are missing (./kebzo.sh windows builds and tests them).
+    [ -f build-win64/bin/kebzo.exe ] && [ -f build-win32/bin/kebzo.exe ] || "$0" windows
+    version=$(sed -n 's/^project(kebzo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    mkdir -p out
+    for arch in x86_64:build-win64:win64 i686:build-win32:win32; do
+      IFS=: read -r triple dir name <<< "$arch"
+      stage=$(mktemp -d)
+      cmake --install "$dir" --prefix "$stage/kebzo-$version-$name" >/dev/null
+      rm -f "out/kebzo-$version-$name.zip"
+      (cd "$stage" && zip -qr "$root/out/kebzo-$version-$name.zip" "kebzo-$version-$name")
+      rm -rf "$stage"
+      # The packaged SDK builds an outside module, from the unzipped folder and not the build tree.
+      check=$(mktemp -d)
+      (cd "$check" && unzip -q "$root/out/kebzo-$version-$name.zip")
+      sdk="$check/kebzo-$version-$name/sdk"
+      cmake -S "$sdk/template" -B "$check/game" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$sdk/cmake/toolchains/$triple-w64-mingw32.cmake" -DKebzo_DIR="$sdk/lib/cmake/Kebzo" >/dev/null
+      cmake --build "$check/game" >/dev/null
+      [ -f "$check/game/game/prog.dll" ] || { echo "package-windows: the packaged SDK did not build prog.dll" >&2; exit 1; }
+      if [ "$triple" = x86_64 ] && [ -f "$sdk/bin/image_tool.dll" ]; then
+        # The module built from the package runs in the packaged program, under Wine.
+        (cd "$check/game/game" && "$root/scripts/wine-run.sh" --prefix "$root/build-win64/wineprefix" \
+           "$sdk/bin/kebzo.exe" --headless --frames 30 > "$check/run.out" 2>&1) ||
+          { echo "package-windows: the module built from the package does not run:" >&2; tail -5 "$check/run.out" >&2; exit 1; }
+        WINEPREFIX="$root/build-win64/wineprefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k || true
+      fi
+      rm -rf "$check"
+      echo "out/kebzo-$version-$name.zip: the demo and the SDK; the SDK builds the template from the unzipped folder"
+    done
+    ;;
   bench)
     deps
     configure build-release -DCMAKE_BUILD_TYPE=Release -DKEBZO_TESTS=OFF

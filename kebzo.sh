@@ -11,6 +11,9 @@
 #   ./kebzo.sh check-windows  compile the platform contract headers after <windows.h> with mingw-w64 and
 #                          check that they use no name the Windows headers define as a macro
 #   ./kebzo.sh check-core  check that the portable core holds no platform code (scripts/check-core.sh)
+#   ./kebzo.sh windows     build for 64- and 32-bit Windows (build-win64/, build-win32/, with the Linux build's
+#                          tools from build/), run the x86_64 tests under Wine and the Linux/Windows cross-check
+#   ./kebzo.sh package-windows  a zip per architecture: the demo ready to run and the SDK for module authors
 #   ./kebzo.sh bench       build and run the benchmarks
 #   ./kebzo.sh format      format the sources with the repository's .clang-format
 set -euo pipefail
@@ -117,6 +120,56 @@ case "$cmd" in
   check-core)
     bash scripts/check-core.sh
     ;;
+  windows)
+    deps
+    # The Linux build: its tools make the demo's data and the test fixtures of the Windows builds, and its
+    # demo run is the cross-check's reference.
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON
+    build build kebzo image_tool demo demo_data kebzo_font_maker kebzo_image_maker demo_synth demo_paint kbz_fuzz_seeds
+    for arch in x86_64:build-win64 i686:build-win32; do
+      dir=${arch#*:}
+      configure "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/${arch%%:*}-w64-mingw32.cmake \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON -DKEBZO_NATIVE_BUILD_DIR="$root/build"
+      build "$dir"
+    done
+    # Only 64-bit Windows programs run here (no 32-bit code can run on these machines).
+    status=0
+    ctest --test-dir build-win64 --output-on-failure -j "$jobs" "$@" || status=1
+    bash scripts/windows-crosscheck.sh build build-win64 || status=1
+    WINEPREFIX="$root/build-win64/wineprefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k || true
+    exit $status
+    ;;
+  package-windows)
+    # Builds first when the Windows builds are missing (./kebzo.sh windows builds and tests them).
+    [ -f build-win64/bin/kebzo.exe ] && [ -f build-win32/bin/kebzo.exe ] || "$0" windows
+    version=$(sed -n 's/^project(kebzo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    mkdir -p out
+    for arch in x86_64:build-win64:win64 i686:build-win32:win32; do
+      IFS=: read -r triple dir name <<< "$arch"
+      stage=$(mktemp -d)
+      cmake --install "$dir" --prefix "$stage/kebzo-$version-$name" >/dev/null
+      rm -f "out/kebzo-$version-$name.zip"
+      (cd "$stage" && zip -qr "$root/out/kebzo-$version-$name.zip" "kebzo-$version-$name")
+      rm -rf "$stage"
+      # The packaged SDK builds an outside module, from the unzipped folder and not the build tree.
+      check=$(mktemp -d)
+      (cd "$check" && unzip -q "$root/out/kebzo-$version-$name.zip")
+      sdk="$check/kebzo-$version-$name/sdk"
+      cmake -S "$sdk/template" -B "$check/game" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$sdk/cmake/toolchains/$triple-w64-mingw32.cmake" -DKebzo_DIR="$sdk/lib/cmake/Kebzo" >/dev/null
+      cmake --build "$check/game" >/dev/null
+      [ -f "$check/game/game/prog.dll" ] || { echo "package-windows: the packaged SDK did not build prog.dll" >&2; exit 1; }
+      if [ "$triple" = x86_64 ] && [ -f "$sdk/bin/image_tool.dll" ]; then
+        # The module built from the package runs in the packaged program, under Wine.
+        (cd "$check/game/game" && "$root/scripts/wine-run.sh" --prefix "$root/build-win64/wineprefix" \
+           "$sdk/bin/kebzo.exe" --headless --frames 30 > "$check/run.out" 2>&1) ||
+          { echo "package-windows: the module built from the package does not run:" >&2; tail -5 "$check/run.out" >&2; exit 1; }
+        WINEPREFIX="$root/build-win64/wineprefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k || true
+      fi
+      rm -rf "$check"
+      echo "out/kebzo-$version-$name.zip: the demo and the SDK; the SDK builds the template from the unzipped folder"
+    done
+    ;;
   bench)
     deps
     configure build-release -DCMAKE_BUILD_TYPE=Release -DKEBZO_TESTS=OFF
@@ -127,6 +180,6 @@ case "$cmd" in
     git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
     ;;
   *)
-    sed -n '2,15p' "$0"
+    sed -n '2,18p' "$0"
     ;;
 esac

@@ -63,7 +63,13 @@ LibraryHandle Load(const std::wstring& full, std::string* reason) {
       LoadLibraryExW(full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   const DWORD error = GetLastError();
   SetErrorMode(oldMode);
-  if (module == nullptr && reason != nullptr) *reason = SystemErrorText(error);
+  if (module == nullptr && reason != nullptr) {
+    *reason = SystemErrorText(error);
+    // Some texts name the file as an insert ("%1 is not a valid Win32 application").
+    const std::string name = Utf8FromWide(full);
+    for (size_t at = reason->find("%1"); at != std::string::npos; at = reason->find("%1", at + name.size()))
+      reason->replace(at, 2, name);
+  }
   return reinterpret_cast<LibraryHandle>(module);
 }
 

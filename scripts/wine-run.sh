@@ -43,6 +43,13 @@ if [ ! -f "$WINEPREFIX/.kebzo-ready" ]; then
   exec 9>&-
 fi
 
+# The server is started here, away from the program's output: a server that a piped program started would
+# hold the pipe open for as long as it lives, and the caller would wait for it. It stays a minute after the
+# last program ends.
+wineserver=$(command -v wineserver || true)
+[ -n "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
+"$wineserver" -p 60 </dev/null >/dev/null 2>&1 || true
+
 if [ "$keep_cr" = 1 ]; then
   exec "$wine" "$@"
 fi

@@ -1,9 +1,8 @@
 // Sound file fixtures.
 #include "audio_files.h"
 
-#include <unistd.h>
-
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,7 +76,7 @@ bool EncodeOgg(const std::string& path, const std::vector<int16_t>& samples, int
   WriteWav(wav, header, samples);
   const std::string command = "oggenc -Q -q 4 -o '" + path + "' '" + wav + "' >/dev/null 2>&1";
   const bool ok = std::system(command.c_str()) == 0;
-  unlink(wav.c_str());
+  std::remove(wav.c_str());
   return ok;
 }
 

@@ -23,6 +23,13 @@ std::string PcmBytes(const std::vector<int16_t>& samples);
 void WriteWav(const std::string& path, const WavHeader& header, const std::vector<int16_t>& samples);
 
 // Encodes the samples (16-bit, interleaved) to an Ogg Vorbis file with oggenc; false when it failed.
+// oggenc, which makes the Ogg fixtures, is a program of the build machine: a Windows build cannot run it, and
+// skips (from that point) the tests that need one. docs/windows.md lists them.
+#if defined(_WIN32)
+#define KBZ_NEEDS_OGGENC() GTEST_SKIP() << "the Ogg fixtures come from oggenc, a Linux program: checked on Linux"
+#else
+#define KBZ_NEEDS_OGGENC() static_cast<void>(0)
+#endif
 bool EncodeOgg(const std::string& path, const std::vector<int16_t>& samples, int channels, int rate);
 
 // The granule position (frames) of the last page of an Ogg file, and a copy of the file with it replaced

@@ -362,6 +362,7 @@ TEST_F(ZaxoLoad, PathEndingsChooseTheLoader) {
 }
 
 TEST_F(ZaxoLoad, OggIsStreamedOrDecodedBySizeAndFlags) {
+  KBZ_NEEDS_OGGENC();
   const std::string base = MakeOgg("base.ogg", 1.0);
   ASSERT_FALSE(base.empty()) << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   const std::string ogg = ReadFile(base);
@@ -405,6 +406,7 @@ TEST_F(ZaxoLoad, OggIsStreamedOrDecodedBySizeAndFlags) {
 }
 
 TEST_F(ZaxoLoad, OggClaimingMoreThanItHoldsIsSilentAfterItsEndAndCapped) {
+  KBZ_NEEDS_OGGENC();
   const std::string base = MakeOgg("claim.ogg", 8.0, 2);
   ASSERT_FALSE(base.empty()) << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   const std::string ogg = ReadFile(base);
@@ -451,6 +453,7 @@ TEST_F(ZaxoLoad, OggClaimingMoreThanItHoldsIsSilentAfterItsEndAndCapped) {
 }
 
 TEST_F(ZaxoLoad, DamagedOggStreamsNeverCrash) {
+  KBZ_NEEDS_OGGENC();
   const std::string base = MakeOgg("damaged.ogg", 8.0, 2);
   ASSERT_FALSE(base.empty()) << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   const std::string ogg = ReadFile(base);

@@ -58,6 +58,7 @@ class ZaxoStream : public MixerTest {
 
 TEST_F(ZaxoStream, StreamedOggLoopsWithoutAGapAndEndsAfterItsLength) {
   const std::string path = dir_.File("music.ogg");
+  KBZ_NEEDS_OGGENC();
   ASSERT_TRUE(EncodeOgg(path, ToneSamples(30000, 2, 44100, 330.0, 12000.0), 2, 44100))
       << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   WriteFile(dir_.File("copy.ogg"), ReadFile(path));
@@ -106,6 +107,7 @@ TEST_F(ZaxoStream, StreamOfSomethingElsePlaysSilenceAndAnEmptyLoopDoesNotSpin) {
 
   // A real stream whose data holds headers only: after the rewind it still yields nothing.
   const std::string path = dir_.File("tiny.ogg");
+  KBZ_NEEDS_OGGENC();
   ASSERT_TRUE(EncodeOgg(path, std::vector<int16_t>(), 1, 44100))
       << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   Sample* tiny = ZAXO_LoadSample(path.c_str(), LOAD_STREAM);
@@ -146,6 +148,7 @@ TEST_F(ZaxoStream, SegmentsPlayInOrderWithoutAGap) {
 
 TEST_F(ZaxoStream, StreamedSegmentsJoinWithoutAGap) {
   const std::string first = dir_.File("first.ogg");
+  KBZ_NEEDS_OGGENC();
   ASSERT_TRUE(EncodeOgg(first, ToneSamples(20000, 2, 44100, 200.0, 8000.0), 2, 44100))
       << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   Sample* s1 = ZAXO_LoadSample(first.c_str(), LOAD_STREAM);
@@ -356,6 +359,7 @@ TEST_F(ZaxoStream, SyncStartsTheNewMusicAtTheOldPosition) {
 
 TEST_F(ZaxoStream, SyncOntoAStreamedFirstSegmentSeeksItsDecoder) {
   const std::string path = dir_.File("sync.ogg");
+  KBZ_NEEDS_OGGENC();
   ASSERT_TRUE(EncodeOgg(path, ToneSamples(44100 * 3, 2, 44100, 250.0, 8000.0), 2, 44100))
       << "oggenc failed (scripts/install-deps.sh installs it, with vorbis-tools)";
   Sample* streamed = ZAXO_LoadSample(path.c_str(), LOAD_STREAM);

@@ -29,6 +29,7 @@ std::string After(const std::string& text, const std::string& prefix) {
   return text.substr(at, text.find('\n', at) - at);
 }
 
+#if !defined(_WIN32)
 std::string Capture(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
@@ -38,18 +39,19 @@ std::string Capture(const std::string& command) {
   }
   return out;
 }
+#endif
 
 TEST(CrashReport, NullWriteInTheThirdUpdateIsReportedWithModuleOffsetAndTheLog) {
   TempDir dir;
   dir.AddImageDecoder();
-  const std::string module = TestModulePath("crash_module");
+  const std::string module = test::NativePath(TestModulePath("crash_module"));
   const RunResult r =
       RunKebzo({"--headless", "--module", module, "--frames", "10"}, dir.path(), {{"KBZ_T_CRASH", "update"}});
   EXPECT_EQ(r.exitCode, kExitCrashed) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "crash test: update 3\n")) << r.out;
   EXPECT_FALSE(Has(r.out, "crash test: update 4")) << r.out;
 
-  const std::string crashFile = std::filesystem::canonical(dir.path()).string() + "/kbz-crash.log";
+  const std::string crashFile = test::NativePath(std::filesystem::canonical(dir.path()).string()) + "/kbz-crash.log";
   const std::string log = dir.Read("kbz-crash.log");
   for (const std::string* text : {&r.err, &log}) {
     EXPECT_TRUE(Has(*text, "*** kebzo crashed ***\n")) << *text;
@@ -65,8 +67,10 @@ TEST(CrashReport, NullWriteInTheThirdUpdateIsReportedWithModuleOffsetAndTheLog) 
   ASSERT_EQ(at.rfind(module + "+0x", 0), 0u) << r.err;
   EXPECT_EQ(After(log, "fault at: "), at);
   const std::string offset = at.substr(module.size() + 1);
+#if !defined(_WIN32)  // the symbol tools are the build machine's: not reachable from a Windows program
   const std::string function = Capture("addr2line -f -e '" + module + "' " + offset + " 2>/dev/null | head -n 1");
   EXPECT_EQ(function, "Update\n") << offset;
+#endif
   // The backtrace starts at the faulting instruction, inside the module.
   const std::string trace = r.err.substr(r.err.find("\nbacktrace:\n") + 12);
   EXPECT_EQ(trace.rfind(module, 0), 0u) << trace;
@@ -89,18 +93,18 @@ TEST(CrashReport, NamesTheEntryTheEventAndTheSignal) {
       {"init",
        "",
        {"signal: SIGSEGV (invalid memory access), fault address 0x0", "callback: Init, frame 0",
-        "fault at: " + TestModulePath("crash_module") + "+0x"},
+        "fault at: " + test::NativePath(TestModulePath("crash_module")) + "+0x"},
        true},
       {"event",
        "2 char 113\n",
        {"signal: SIGABRT (abort (a failed check, or abort called))", "callback: OnEvent (EV_CHAR 1: 113 0 0), frame 2",
-        "called from the game module at: " + TestModulePath("crash_module") + "+0x"},
+        "called from the game module at: " + test::NativePath(TestModulePath("crash_module")) + "+0x"},
        false},
       {"event", "1 mouse down right 5 7\n", {"callback: OnEvent (EV_MOUSE_DOWN 3: 5 7 511), frame 1"}, false},
       {"shutdown",
        "",
        {"signal: SIGFPE (arithmetic fault), fault address 0x", "callback: Shutdown, frame 4",
-        "fault at: " + TestModulePath("crash_module") + "+0x"},
+        "fault at: " + test::NativePath(TestModulePath("crash_module")) + "+0x"},
        true},
   };
   for (const Case& c : cases) {

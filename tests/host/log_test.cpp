@@ -78,7 +78,13 @@ TEST(LogFile, CompletedLinesOnlyAndAppended) {
   LogSetToFile(false);
   LogFree();
   ASSERT_EQ(chdir(old), 0);
-  EXPECT_EQ(dir.Read("kbz.log"), "earlier run\nfirst\n" + std::string(127, 'x') + "\n");
+  // The log is a text file: its lines end in CR LF on Windows (the earlier run's line is kept as written).
+#if defined(_WIN32)
+  const std::string end = "\r\n";
+#else
+  const std::string end = "\n";
+#endif
+  EXPECT_EQ(dir.Read("kbz.log"), "earlier run\nfirst" + end + std::string(127, 'x') + end);
 }
 
 TEST(LogWithoutRing, LoggingBeforeTheRingExistsIsHarmless) {

@@ -137,8 +137,15 @@ TEST_F(Reload, BrokenBuildsLeaveTheRunningModule) {
   const std::string stays = "; the running module stays.";
   int at = run.Find("=> Prog reload: 'prog.dll'");
   ASSERT_GE(at, 0) << run.result.out;
+#if defined(_WIN32)
+  // The system's text (Windows and Wine word it differently).
+  const std::string& notLib = run.lines[static_cast<size_t>(at) + 1];
+  EXPECT_EQ(notLib.rfind("<= [FAIL] Prog reload: not a library (", 0), 0u) << run.result.out;
+  EXPECT_TRUE(notLib.ends_with(")" + stays)) << run.result.out;
+#else
   const std::string notLib = "<= [FAIL] Prog reload: not a library (./prog.dll: invalid ELF header)" + stays;
   EXPECT_EQ(run.lines[static_cast<size_t>(at) + 1], notLib) << run.result.out;
+#endif
   at = run.Find("<= [FAIL] Prog reload: no KP_GetInterface function exported" + stays, at);
   EXPECT_GE(at, 0) << run.result.out;
   at = run.Find("<= [FAIL] Prog reload: the record lacks Init, Shutdown or Update" + stays, at);

@@ -13,6 +13,8 @@
 namespace kbz {
 namespace {
 
+using test::KebzoPath;
+using test::NativePath;
 using test::RunKebzo;
 using test::RunResult;
 using test::TempDir;
@@ -189,19 +191,33 @@ TEST_F(Spine, ModuleFailuresEndStartUpWithTheirLineAndWhy) {
     const char* line;
     const char* reason;  // a part of the loader's explanation
   } cases[] = {
-      {dir_.File("missing.dll"), dir_.File("missing.dll"), "<= [FATAL] ProgImp Library not found or bad.",
-       "cannot open shared object file"},
-      {"", dir_.File("prog.dll"), "<= [FATAL] ProgImp Library not found or bad.", "invalid ELF header"},
-      {TestModulePath("unresolved_module"), TestModulePath("unresolved_module"),
-       "<= [FATAL] ProgImp Library not found or bad.", "undefined symbol: kbz_test_function_nobody_defines"},
-      {TestModulePath("needs_gone_module"), TestModulePath("needs_gone_module"),
-       "<= [FATAL] ProgImp Library not found or bad.", "libkbz_test_gone.so: cannot open shared object file"},
-      {TestModulePath("no_export_module"), TestModulePath("no_export_module"),
-       "<= [FATAL] ProgImp Library, no KP_GetInterface function exported.", "KP_GetInterface"},
-      {TestModulePath("null_record_module"), TestModulePath("null_record_module"),
-       "<= [FATAL] ProgImp Library, KP_GetInterface failed.", "KP_GetInterface returned no module record"},
+#if defined(_WIN32)
+    // The system's texts differ between Windows and Wine (and by language): only that there is one is
+    // checked. A DLL cannot be linked with an unresolved symbol.
+    {dir_.File("missing.dll"), NativePath(dir_.File("missing.dll")), "<= [FATAL] ProgImp Library not found or bad.",
+     ""},
+    {"", NativePath(dir_.File("prog.dll")), "<= [FATAL] ProgImp Library not found or bad.", ""},
+    {TestModulePath("needs_gone_module"), NativePath(TestModulePath("needs_gone_module")),
+     "<= [FATAL] ProgImp Library not found or bad.", ""},
+    {TestModulePath("no_export_module"), NativePath(TestModulePath("no_export_module")),
+     "<= [FATAL] ProgImp Library, no KP_GetInterface function exported.", ""},
+    {TestModulePath("null_record_module"), NativePath(TestModulePath("null_record_module")),
+     "<= [FATAL] ProgImp Library, KP_GetInterface failed.", "KP_GetInterface returned no module record"},
+#else
+    {dir_.File("missing.dll"), dir_.File("missing.dll"), "<= [FATAL] ProgImp Library not found or bad.",
+     "cannot open shared object file"},
+    {"", dir_.File("prog.dll"), "<= [FATAL] ProgImp Library not found or bad.", "invalid ELF header"},
+    {TestModulePath("unresolved_module"), TestModulePath("unresolved_module"),
+     "<= [FATAL] ProgImp Library not found or bad.", "undefined symbol: kbz_test_function_nobody_defines"},
+    {TestModulePath("needs_gone_module"), TestModulePath("needs_gone_module"),
+     "<= [FATAL] ProgImp Library not found or bad.", "libkbz_test_gone.so: cannot open shared object file"},
+    {TestModulePath("no_export_module"), TestModulePath("no_export_module"),
+     "<= [FATAL] ProgImp Library, no KP_GetInterface function exported.", "KP_GetInterface"},
+    {TestModulePath("null_record_module"), TestModulePath("null_record_module"),
+     "<= [FATAL] ProgImp Library, KP_GetInterface failed.", "KP_GetInterface returned no module record"},
+#endif
   };
-  const std::string workDir = std::filesystem::canonical(dir_.path()).string();
+  const std::string workDir = NativePath(std::filesystem::canonical(dir_.path()).string());
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--headless"};
     if (!c.module.empty()) args.insert(args.end(), {"--module", c.module});
@@ -213,6 +229,7 @@ TEST_F(Spine, ModuleFailuresEndStartUpWithTheirLineAndWhy) {
     const std::string why = "   tried '" + c.tried + "' in working directory '" + workDir + "': ";
     EXPECT_EQ(lines.back().rfind(why, 0), 0u) << lines.back();
     EXPECT_NE(lines.back().find(c.reason), std::string::npos) << lines.back();
+    EXPECT_GT(lines.back().size(), why.size()) << lines.back();
     EXPECT_TRUE(LinesWith(r, "=> Core init").empty());
   }
 }
@@ -229,10 +246,17 @@ TEST(SpineDecoder, MissingOrBrokenDecoderStopsStartUpAndSaysWhy) {
     std::string content;  // of image_tool.dll; empty: no file
     const char* reason;
   } cases[] = {
-      {"", "image_tool.dll: cannot open shared object file"},
-      {"not a library", "./image_tool.dll: "},
-      {test::ReadFile(TestModulePath("no_export_module")), "U_GetInterface"},
-      {test::ReadFile(TestModulePath("needs_gone_module")), "libkbz_test_gone.so: cannot open shared object file"},
+#if defined(_WIN32)
+    {"", ""},
+    {"not a library", ""},
+    {test::ReadFile(TestModulePath("no_export_module")), ""},
+    {test::ReadFile(TestModulePath("needs_gone_module")), ""},
+#else
+    {"", "image_tool.dll: cannot open shared object file"},
+    {"not a library", "./image_tool.dll: "},
+    {test::ReadFile(TestModulePath("no_export_module")), "U_GetInterface"},
+    {test::ReadFile(TestModulePath("needs_gone_module")), "libkbz_test_gone.so: cannot open shared object file"},
+#endif
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -242,13 +266,40 @@ TEST(SpineDecoder, MissingOrBrokenDecoderStopsStartUpAndSaysWhy) {
     const auto lines = r.Lines();
     ASSERT_GE(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[lines.size() - 2], "<= Missing file: 'image_tool.dll'.") << r.out;
-    const std::string workDir = std::filesystem::canonical(dir.path()).string();
-    const std::string why = "   tried '" + workDir + "/image_tool.dll' in working directory '" + workDir + "': ";
+    const std::string workDir = NativePath(std::filesystem::canonical(dir.path()).string());
+    const std::string why =
+        "   tried '" + NativePath(workDir + "/image_tool.dll") + "' in working directory '" + workDir + "': ";
     EXPECT_EQ(lines.back().rfind(why, 0), 0u) << lines.back();
     EXPECT_NE(lines.back().find(c.reason), std::string::npos) << lines.back();
     EXPECT_NE(r.err.find("kebzo is upset"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Missing file image_tool.dll"), std::string::npos) << r.err;
   }
+}
+
+// The decoder module comes from the game folder only: one that lies beside the program (where Windows's own
+// search would look first) is never taken, and the missing decoder is reported as such. The control run shows
+// that the stand-in loads where it belongs.
+TEST(SpineDecoder, ADecoderBesideTheProgramOnlyIsMissing) {
+  TempDir program;
+  TempDir game;
+  const std::string exe = std::filesystem::path(KebzoPath()).filename().string();
+  std::filesystem::copy_file(KebzoPath(), program.File(exe));
+  program.Write("image_tool.dll", test::ReadFile(TestModulePath("standin_decoder")));
+  const std::vector<std::string> args = {"--headless", "--frames", "2", "--module", TestModulePath("spine_module")};
+
+  RunResult r = test::RunProgram(program.File(exe), args, game.path());
+  EXPECT_NE(r.exitCode, 0) << r.out;
+  const auto lines = r.Lines();
+  ASSERT_GE(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[lines.size() - 2], "<= Missing file: 'image_tool.dll'.") << r.out;
+  const std::string workDir = NativePath(std::filesystem::canonical(game.path()).string());
+  EXPECT_EQ(lines.back().rfind("   tried '" + NativePath(workDir + "/image_tool.dll") + "'", 0), 0u) << lines.back();
+  EXPECT_NE(r.err.find("Missing file image_tool.dll"), std::string::npos) << r.err;
+
+  game.Write("image_tool.dll", test::ReadFile(TestModulePath("standin_decoder")));
+  r = test::RunProgram(program.File(exe), args, game.path());
+  EXPECT_EQ(r.out.find("Missing file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("=> Core init"), std::string::npos) << r.out;
 }
 
 TEST_F(Spine, NullEntriesAreNamedAtStartUpAndNeverCalled) {

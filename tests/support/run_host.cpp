@@ -36,6 +36,18 @@ std::string KebzoPath() { return BinDir() + "/kebzo"; }
 std::string TestModulePath(const std::string& name) { return BinDir() + "/test_modules/" + name + ".dll"; }
 std::string SourceDir() { return KEBZO_TEST_SOURCE_DIR; }
 
+#if defined(_WIN32)
+std::string NativePath(const std::string& path) {
+  wchar_t full[4096];
+  std::wstring wide(path.begin(), path.end());
+  const DWORD n = GetFullPathNameW(wide.c_str(), 4096, full, nullptr);
+  if (n == 0 || n >= 4096) return path;
+  return std::string(full, full + n);
+}
+#else
+std::string NativePath(const std::string& path) { return path; }
+#endif
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -153,8 +165,24 @@ std::string WithoutCarriageReturns(const std::string& text) {
 
 }  // namespace
 
+namespace {
+RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset);
+}  // namespace
+
 RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
                    const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
+  return Start(KebzoPath(), args, workDir, env, unset);
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                     const std::map<std::string, std::string>& env) {
+  return Start(program, args, workDir, env, {});
+}
+
+namespace {
+RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
   RunResult result;
   // The environment block: the current one without the replaced and unset names, then the given ones.
   std::wstring block;
@@ -175,7 +203,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
     block.push_back(L'\0');
   }
   block.push_back(L'\0');
-  std::wstring commandLine = Quoted(Wide(KebzoPath()));
+  std::wstring commandLine = Quoted(Wide(program));
   for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -183,8 +211,8 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
   if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0)) return result;
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                           nullptr);
+  HANDLE nul =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -218,6 +246,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
   CloseHandle(process.hProcess);
   return result;
 }
+}  // namespace
 
 #else
 
@@ -239,8 +268,24 @@ std::string Drain(int fd) {
 
 }  // namespace
 
+namespace {
+RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset);
+}  // namespace
+
 RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
                    const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
+  return Start(KebzoPath(), args, workDir, env, unset);
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                     const std::map<std::string, std::string>& env) {
+  return Start(program, args, workDir, env, {});
+}
+
+namespace {
+RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
   RunResult result;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
@@ -254,7 +299,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
   std::vector<char*> envp;
   for (std::string& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {KebzoPath()};
+  std::vector<std::string> argStrings = {program};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argStrings) argv.push_back(s.data());
@@ -291,6 +336,7 @@ RunResult RunKebzo(const std::vector<std::string>& args, const std::string& work
     result.exitCode = 128 + WTERMSIG(status);
   return result;
 }
+}  // namespace
 
 #endif
 

@@ -38,11 +38,19 @@ struct RunResult {
 RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
                    const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& unset = {});
 
+// The same for another copy of the program.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                     const std::map<std::string, std::string>& env = {});
+
 // Paths in the build tree.
 std::string BinDir();
 std::string KebzoPath();
 std::string TestModulePath(const std::string& name);  // a module built by tests/: <bin>/test_modules/<name>.dll
 std::string SourceDir();
+
+// A path as the program names it in its messages: itself on Linux; on Windows the full path with the drive
+// and backslashes (what GetFullPathNameW gives; under Wine "/work/x" is "Z:\work\x").
+std::string NativePath(const std::string& path);
 
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& path);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "render/render.h"
 #include "platform/library.h"
+#include "render/render.h"
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"

@@ -1,7 +1,9 @@
-# libogg and libvorbis (with vorbisfile) for Windows, which has no package of them: compiled from Debian's
-# source packages at the pinned versions below, fetched once into the build tree (KEBZO_OGG_VORBIS_SOURCE_DIR)
-# and built as static libraries there, so a second configure or build neither fetches nor rebuilds them.
-# Gives the target kbz_win_vorbisfile.
+# libogg and libvorbis (with vorbisfile) compiled from Debian's source packages at the pinned versions below,
+# fetched once into the build tree (KEBZO_OGG_VORBIS_SOURCE_DIR) and built as static libraries there, so a
+# second configure or build neither fetches nor rebuilds them. Windows has no package of them; Linux builds
+# them too (KEBZO_PINNED_VORBIS), because the same source built with the same flags decodes to the same
+# samples on both systems, where Debian's own package differs in the last bit of a few samples
+# (docs/windows.md). Gives the target kbz_pinned_vorbisfile.
 include_guard(GLOBAL)
 
 set(KEBZO_OGG_VERSION "1.3.5-3" CACHE STRING "Debian source version of libogg built for Windows")
@@ -35,21 +37,24 @@ file(WRITE "${_gen}/ogg/config_types.h.new"
      "typedef uint32_t ogg_uint32_t;\ntypedef int64_t ogg_int64_t;\ntypedef uint64_t ogg_uint64_t;\n#endif\n")
 file(COPY_FILE "${_gen}/ogg/config_types.h.new" "${_gen}/ogg/config_types.h" ONLY_IF_DIFFERENT)
 
-add_library(kbz_win_ogg STATIC "${_tp}/libogg/src/framing.c" "${_tp}/libogg/src/bitwise.c")
-target_include_directories(kbz_win_ogg SYSTEM PUBLIC "${_tp}/libogg/include" "${_gen}")
+add_library(kbz_pinned_ogg STATIC "${_tp}/libogg/src/framing.c" "${_tp}/libogg/src/bitwise.c")
+target_include_directories(kbz_pinned_ogg SYSTEM PUBLIC "${_tp}/libogg/include" "${_gen}")
 
 set(_vorbis_sources mdct.c smallft.c block.c envelope.c window.c lsp.c lpc.c analysis.c synthesis.c psy.c info.c
                     floor1.c floor0.c res0.c mapping0.c registry.c codebook.c sharedbook.c lookup.c bitrate.c
                     vorbisfile.c)
 list(TRANSFORM _vorbis_sources PREPEND "${_tp}/libvorbis/lib/")
-add_library(kbz_win_vorbisfile STATIC ${_vorbis_sources})
-target_include_directories(kbz_win_vorbisfile SYSTEM PUBLIC "${_tp}/libvorbis/include"
+add_library(kbz_pinned_vorbisfile STATIC ${_vorbis_sources})
+target_include_directories(kbz_pinned_vorbisfile SYSTEM PUBLIC "${_tp}/libvorbis/include"
                            PRIVATE "${_tp}/libvorbis/lib")
-target_link_libraries(kbz_win_vorbisfile PUBLIC kbz_win_ogg)
+target_link_libraries(kbz_pinned_vorbisfile PUBLIC kbz_pinned_ogg)
+if(NOT WIN32)
+  target_link_libraries(kbz_pinned_vorbisfile PUBLIC m)
+endif()
 
-foreach(_lib kbz_win_ogg kbz_win_vorbisfile)
+foreach(_lib kbz_pinned_ogg kbz_pinned_vorbisfile)
   # Third-party code: its own warnings are not ours to fix. The flags are the ones libvorbis's own configure
-  # step chooses for GCC on x86 (and Debian's package is built with).
+  # step chooses for GCC on x86; Linux and Windows builds use the same.
   target_compile_options(${_lib} PRIVATE -w -O3 -ffast-math -fsigned-char)
   target_compile_definitions(${_lib} PRIVATE _REENTRANT)
 endforeach()

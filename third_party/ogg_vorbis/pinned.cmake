@@ -11,6 +11,7 @@ set(KEBZO_VORBIS_VERSION "1.3.7-1" CACHE STRING "Debian source version of libvor
 set(KEBZO_OGG_VORBIS_SOURCE_DIR "${CMAKE_BINARY_DIR}/third_party" CACHE PATH
     "Where the Windows build keeps the libogg and libvorbis sources")
 set(_tp "${KEBZO_OGG_VORBIS_SOURCE_DIR}")
+set(KBZ_PINNED_VORBIS_FETCHED TRUE)
 
 set(_wanted "libogg=${KEBZO_OGG_VERSION} libvorbis=${KEBZO_VORBIS_VERSION}")
 set(_have "")
@@ -23,8 +24,17 @@ if(NOT _have STREQUAL _wanted OR NOT EXISTS "${_tp}/libogg/src/framing.c"
   execute_process(COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/fetch.sh" "${_tp}" "${KEBZO_OGG_VERSION}"
                           "${KEBZO_VORBIS_VERSION}" RESULT_VARIABLE _fetched)
   if(NOT _fetched EQUAL 0 OR NOT EXISTS "${_tp}/libvorbis/lib/vorbisfile.c")
-    message(FATAL_ERROR "Cannot fetch the libogg/libvorbis sources (${_wanted}) into ${_tp}: the Windows build "
-                        "needs them (apt-get source, see scripts/install-deps.sh)")
+    if(WIN32)
+      message(FATAL_ERROR "Cannot fetch the libogg/libvorbis sources (${_wanted}) into ${_tp}: the Windows build "
+                          "needs them (apt-get source, see scripts/install-deps.sh)")
+    endif()
+    # Linux can do without them: the system's library decodes the same files, differing from the Windows
+    # build in the last bit of a few samples.
+    message(WARNING "Cannot fetch the libogg/libvorbis sources (${_wanted}) into ${_tp}: using the system's "
+                    "libvorbisfile, whose Ogg decoding differs from the Windows build's in the last bit of a few "
+                    "samples (docs/windows.md)")
+    set(KBZ_PINNED_VORBIS_FETCHED FALSE)
+    return()
   endif()
 endif()
 

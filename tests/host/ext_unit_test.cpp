@@ -1,11 +1,13 @@
 // The extension interface in process: the exact QueryLibrary pair and its table, the per-user folder's
 // names, root and creation, and whole-file reads and atomic writes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -75,7 +77,8 @@ class UserDirTest : public ::testing::Test {
 
 TEST_F(UserDirTest, NamesAreCheckedAndTheFolderIsMade) {
   char buffer[512];
-  const std::string expected = dir_.File("root/My Org_1/the-game.v2/");
+  const std::string sep(1, platform::PathSeparator());
+  const std::string expected = dir_.File("root/") + "My Org_1" + sep + "the-game.v2" + sep;
   ASSERT_EQ(GetUserDir("My Org_1", "the-game.v2", buffer, sizeof buffer), static_cast<int32_t>(expected.size()));
   EXPECT_EQ(std::string(buffer), expected);
   EXPECT_TRUE(fs::is_directory(expected));
@@ -95,9 +98,14 @@ TEST_F(UserDirTest, NamesAreCheckedAndTheFolderIsMade) {
   EXPECT_EQ(GetUserDir(nullptr, "app", buffer, sizeof buffer), -1);
   EXPECT_EQ(GetUserDir("org", nullptr, buffer, sizeof buffer), -1);
   EXPECT_FALSE(fs::exists(dir_.File("root/org")));
+#ifdef _WIN32
+  // Windows drops a name's trailing dots, so a name of dots only cannot be made there.
+  EXPECT_EQ(GetUserDir("...", "a.b", buffer, sizeof buffer), -1);
+#else
   // Dots inside a name are fine; only "." and ".." alone are refused.
   EXPECT_GT(GetUserDir("...", "a.b", buffer, sizeof buffer), 0);
   EXPECT_TRUE(fs::is_directory(dir_.File("root/.../a.b")));
+#endif
 }
 
 TEST_F(UserDirTest, AFileInTheWayIsAFailure) {
@@ -107,6 +115,8 @@ TEST_F(UserDirTest, AFileInTheWayIsAFailure) {
   EXPECT_EQ(GetUserDir("Org", "App", buffer, sizeof buffer), -1);
 }
 
+#ifndef _WIN32
+// Windows: the roaming application-data folder, checked by the Windows backend's tests.
 TEST(UserDataRoot, FollowsXdgDataHomeElseHome) {
   const char* savedXdg = std::getenv("XDG_DATA_HOME");
   const char* savedHome = std::getenv("HOME");
@@ -125,6 +135,7 @@ TEST(UserDataRoot, FollowsXdgDataHomeElseHome) {
   if (savedXdg) setenv("XDG_DATA_HOME", xdg.c_str(), 1);
   if (savedHome) setenv("HOME", home.c_str(), 1);
 }
+#endif
 
 // The names in a folder.
 std::vector<std::string> Names(const std::string& folder) {
@@ -152,9 +163,11 @@ TEST(WholeFiles, ReadChecksSizesAndKinds) {
   dir.Write("empty", "");
   EXPECT_EQ(platform::ReadWholeFile(dir.File("empty").c_str(), buffer, 0), 0);
   EXPECT_EQ(platform::ReadWholeFile(dir.File("empty").c_str(), buffer, 8), 0);
+#ifndef _WIN32
   // A pipe is no file: refused at once rather than waited on.
   ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
   EXPECT_EQ(platform::ReadWholeFile(dir.File("pipe").c_str(), buffer, 8), -1);
+#endif
 }
 
 TEST(WholeFiles, WritesReplaceAtomicallyAndLeaveNoTemporaryFile) {
@@ -167,12 +180,14 @@ TEST(WholeFiles, WritesReplaceAtomicallyAndLeaveNoTemporaryFile) {
   ASSERT_EQ(platform::WriteWholeFile(path.c_str(), nullptr, 0), 0);
   EXPECT_EQ(dir.Read("save.dat"), "");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"save.dat"});
+#ifndef _WIN32
   // The permissions an ordinary new file gets, not a private temporary file's.
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+#endif
 
   EXPECT_EQ(platform::WriteWholeFile(path.c_str(), nullptr, 3), -1);
   EXPECT_EQ(platform::WriteWholeFile(path.c_str(), "x", -1), -1);
@@ -190,6 +205,7 @@ TEST(WholeFiles, AFailedWriteKeepsTheOldContent) {
   EXPECT_EQ(dir.Read("folder/inside"), "kept");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"folder"});
 
+#ifndef _WIN32
   // The disk fills up half way through the new content (a file size limit in a child process).
   dir.Write("save.dat", "old content");
   const std::string path = dir.File("save.dat");
@@ -216,6 +232,7 @@ TEST(WholeFiles, AFailedWriteKeepsTheOldContent) {
     chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(dir.Read("save.dat"), "old content");
   }
+#endif
 }
 
 }  // namespace

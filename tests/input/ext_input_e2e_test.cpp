@@ -2,7 +2,6 @@
 // scripts. Opt-in events and their order, key snapshots, wheel totals, pads, frame pacing on the virtual
 // clock, the per-user folder and the recorder's new lines; and a module built against the interface running
 // by its fallback path where the interface is missing.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -14,6 +13,8 @@
 #include "input/input_fixtures.h"
 #include "kebzo/ext.h"
 #include "kebzo/kebzo.h"
+#include "platform/library.h"
+#include "platform/user_files.h"
 
 namespace kbz::test {
 namespace {
@@ -216,7 +217,9 @@ TEST_F(ExtRun, PacingKeepsDeadlinesOnTheVirtualClock) {
 TEST_F(ExtRun, UserFolderIsMadeBesideTheGameOrWhereTold) {
   const RunResult r = Run({}, 1, {{"KBZ_X_USER", "Acme Co/Game-1.0"}});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(After(r, "xprobe: userdir "), Lines{"28 [./kbz-user/Acme Co/Game-1.0/]"});
+  const std::string sep(1, platform::PathSeparator());
+  const std::string made = "." + sep + "kbz-user" + sep + "Acme Co" + sep + "Game-1.0" + sep;
+  EXPECT_EQ(After(r, "xprobe: userdir "), Lines{"28 [" + made + "]"});
   EXPECT_EQ(After(r, "xprobe: write "), Lines{"0"});
   EXPECT_EQ(After(r, "xprobe: read "), Lines{"5 [saved] size 5"});
   EXPECT_EQ(dir_.Read("kbz-user/Acme Co/Game-1.0/save.bin"), "saved");
@@ -224,7 +227,7 @@ TEST_F(ExtRun, UserFolderIsMadeBesideTheGameOrWhereTold) {
   const std::string where = dir_.File("saves/deep");
   const RunResult told = Run({}, 1, {{"KBZ_X_USER", "Acme/Game"}}, {"--user-dir", where});
   ASSERT_EQ(told.exitCode, 0) << told.out << told.err;
-  const std::string path = where + "/Acme/Game/";
+  const std::string path = where + sep + "Acme" + sep + "Game" + sep;
   EXPECT_EQ(After(told, "xprobe: userdir "), Lines{std::to_string(path.size()) + " [" + path + "]"});
   EXPECT_EQ(ReadFile(path + "save.bin"), "saved");
 
@@ -237,11 +240,12 @@ TEST_F(ExtRun, TheRecorderWritesWheelAndPadLines) {
                            "3 pad up 2 y", "3 pad axis 2 righty -5", "4 pad disconnect 2"},
                           5, {}, {"--record", dir_.File("rec.txt")});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  Lines recorded;
+  std::string text = dir_.Read("rec.txt");
+  std::erase(text, '\r');  // a text file: CR LF on Windows
   for (const std::string& line :
        Lines{"1 wheel 120", "1 wheel 0 -7", "2 wheel 0 9", "2 pad connect 2 Some Pad", "3 pad down 2 leftshoulder",
              "3 pad up 2 y", "3 pad axis 2 righty -5", "4 pad disconnect 2"})
-    EXPECT_NE(dir_.Read("rec.txt").find("\n" + line + "\n"), std::string::npos) << line << "\n" << dir_.Read("rec.txt");
+    EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\n" << text;
 }
 
 // The module without the interface: loaded here and run against a services table whose QueryLibrary answers
@@ -256,32 +260,44 @@ void FakeLog(const char* format, ...) {
   g_logged.emplace_back(line);
 }
 void* NoLibrary(const char*, const char*) { return nullptr; }
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
 int32_t KeyIsHeld(int32_t) { return 2; }
 
 TEST(ExtFallback, AModuleRunsOnAHostWithoutTheInterface) {
-  void* library = dlopen(TestModulePath("ext_probe").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto get = reinterpret_cast<ModuleRecord* (*)()>(dlsym(library, "KP_GetInterface"));
+  std::string reason;
+  platform::LibraryHandle library = platform::OpenLibrary(TestModulePath("ext_probe").c_str(), &reason);
+  ASSERT_NE(library, nullptr) << reason;
+  auto get = reinterpret_cast<ModuleRecord* (*)()>(platform::FindSymbol(library, "KP_GetInterface"));
   ASSERT_NE(get, nullptr);
   ServicesTable services{};
   services.version = SERVICES_VERSION;
   services.Log = FakeLog;
   services.QueryLibrary = NoLibrary;
   services.GetKey = KeyIsHeld;
-  setenv("KBZ_X_KEYS", "65", 1);
-  setenv("KBZ_X_PACE", "1 60", 1);
-  setenv("KBZ_X_MASK", "255", 1);
+  SetVariable("KBZ_X_KEYS", "65");
+  SetVariable("KBZ_X_PACE", "1 60");
+  SetVariable("KBZ_X_MASK", "255");
   ModuleRecord* record = get();
   record->services = &services;
   g_logged.clear();
   record->Init();
   record->Update(0.016f);
   record->Shutdown();
-  unsetenv("KBZ_X_KEYS");
-  unsetenv("KBZ_X_PACE");
-  unsetenv("KBZ_X_MASK");
+  SetVariable("KBZ_X_KEYS", nullptr);
+  SetVariable("KBZ_X_PACE", nullptr);
+  SetVariable("KBZ_X_MASK", nullptr);
   EXPECT_EQ(g_logged, (std::vector<std::string>{"xprobe: no ext\n", "xprobe: key 1 65 2\n", "xprobe: shutdown\n"}));
-  dlclose(library);
+  platform::CloseLibrary(library);
 }
 
 }  // namespace

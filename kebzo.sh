@@ -15,6 +15,8 @@
 #                          tools from build/), run the x86_64 tests under Wine and the Linux/Windows cross-check
 #   ./kebzo.sh package-windows  a zip per architecture: the demo ready to run and the SDK for module authors
 #   ./kebzo.sh bench       build and run the benchmarks
+#   ./kebzo.sh bench-windows  the presentation and mixing benchmarks cross-built for x86_64 Windows, run under
+#                          Wine next to the Linux build's (scripts/bench-windows.sh)
 #   ./kebzo.sh format      format the sources with the repository's .clang-format
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -175,6 +177,20 @@ case "$cmd" in
     configure build-release -DCMAKE_BUILD_TYPE=Release -DKEBZO_TESTS=OFF
     build build-release
     bash bench/run.sh build-release "$@"
+    ;;
+  bench-windows)
+    # The presentation and mixing benchmarks cross-built for x86_64 Windows (build-win64-bench/, with Google
+    # Benchmark built from Debian's source package) and run under Wine next to the Linux build's.
+    deps
+    # Both builds RelWithDebInfo (the Windows builds' type); only the two benchmarks are built.
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    build build bench_video bench_audio_mix
+    configure build-win64-bench -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON -DKEBZO_TESTS=OFF -DKEBZO_BENCH=ON \
+      -DKEBZO_NATIVE_BUILD_DIR="$root/build"
+    build build-win64-bench bench_video bench_audio_mix
+    bash scripts/bench-windows.sh build build-win64-bench build-win64-bench/figures
+    tail -n +1 build-win64-bench/figures/*.txt
     ;;
   format)
     git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i

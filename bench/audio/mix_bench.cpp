@@ -1,9 +1,12 @@
 // The sound device's mix against OpenAL Soft's loopback device on the same workload: looping buffers with
 // resampling, volumes and pans, rendered in 512-frame periods into 60 s of 44100 Hz 16-bit stereo. Both are
 // timed by the rendering thread's CPU time, interleaved round by round in one process; the ratios are printed.
+// The Windows build (no mingw OpenAL Soft) runs the device's mix and its error report only.
+#ifndef _WIN32
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#endif
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "bench/common/bench_report.h"
@@ -59,8 +63,9 @@ std::vector<Voice> Workload(int groups) {
       const double hz = 110.0 * (1 + i % 7);
       for (size_t f = 0; f < frames; ++f)
         for (int c = 0; c < v.channels; ++c)
-          v.samples[f * v.channels + c] = static_cast<int16_t>(8000.0 * std::sin(2 * M_PI * hz * f / v.rate + c) +
-                                                               static_cast<double>(next() % 2000) - 1000.0);
+          v.samples[f * v.channels + c] =
+              static_cast<int16_t>(8000.0 * std::sin(2 * std::numbers::pi * hz * f / v.rate + c) +
+                                   static_cast<double>(next() % 2000) - 1000.0);
       voices.push_back(std::move(v));
     }
   }
@@ -104,6 +109,7 @@ class OursMixer {
   BenchDevice device_;
 };
 
+#ifndef _WIN32
 class OpenAlMixer {
  public:
   explicit OpenAlMixer(const std::vector<Voice>& voices) {
@@ -223,6 +229,8 @@ void Compare(int groups) {
       a.median / s.median, Verdict(a.fastest / o.fastest, 4.0));
 }
 
+#endif
+
 // The error of the device's output against the exact product x * 10^(dB/20) for one mono voice at the output
 // rate: every attenuation from -0.01 dB to -60 dB in steps of 0.13 dB, each with a pan of 0 and of 3.7 dB, over
 // 8192 frames of full-range noise (the extremes included). Prints the largest error and the mean (the bias), in
@@ -292,6 +300,7 @@ void BM_DeviceMix(benchmark::State& state) {
 }
 BENCHMARK(BM_DeviceMix)->Args({1, 0})->Args({2, 0})->Args({1, 1})->ArgNames({"groups_of_32", "scalar"});
 
+#ifndef _WIN32
 void BM_OpenAlLoopback(benchmark::State& state) {
   OpenAlMixer mixer(Workload(static_cast<int>(state.range(0))));
   std::vector<int16_t> out(2 * kPeriod);
@@ -302,16 +311,19 @@ void BM_OpenAlLoopback(benchmark::State& state) {
   state.SetLabel("one second of output");
 }
 BENCHMARK(BM_OpenAlLoopback)->Arg(1)->Arg(2)->ArgNames({"groups_of_32"});
+#endif
 
 }  // namespace
 }  // namespace kbz::bench
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+#ifndef _WIN32
   std::printf("Interleaved comparison, fastest of 5 rounds with the median beside, thread CPU time (level: %s):\n",
               kbz::platform::SoundMixLevelInUse() == kbz::platform::SoundMixLevel::Avx2 ? "avx2" : "scalar");
   kbz::bench::Compare(1);
   kbz::bench::Compare(2);
+#endif
   kbz::bench::ReportError();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -16,8 +16,14 @@ bool InitBenchmarks(int argc, char** argv, int repetitions) {
     }
     return false;
   };
+#ifdef _WIN32
+  // Google Benchmark 1.7.1 built with mingw-w64 crashes shuffling the repetitions: in order there.
+  const char* interleave = "--benchmark_enable_random_interleaving=false";
+#else
+  const char* interleave = "--benchmark_enable_random_interleaving=true";
+#endif
   const std::string defaults[] = {"--benchmark_repetitions=" + std::to_string(repetitions), "--benchmark_min_time=0.05",
-                                  "--benchmark_enable_random_interleaving=true"};
+                                  interleave};
   for (const std::string& flag : defaults) {
     if (!given(flag.substr(0, flag.find('=')).c_str())) extra.push_back(flag);
   }

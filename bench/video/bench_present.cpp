@@ -1,9 +1,12 @@
 // PresentFrame's conversions at 640 x 480 (32-bit copy, 24 and 16-bit conversion, at each vector level)
 // against memcpy, pixman's SRC composite into the same format and SDL_ConvertPixels; PrepareBitmap on a
 // 1024 x 1024 image against a memcpy of the same bytes. After the runs a table prints each pair's ratio.
-#include <SDL.h>
+// The Windows build (no mingw pixman or SDL2) compares with memcpy only.
 #include <benchmark/benchmark.h>
+#ifndef _WIN32
+#include <SDL.h>
 #include <pixman.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,15 +27,24 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kImage = 1024;
 
-void* Aligned(size_t bytes) { return std::aligned_alloc(64, (bytes + 63) / 64 * 64); }
+// Never freed: the buffers live as long as the benchmark.
+void* Aligned(size_t bytes) {
+#ifdef _WIN32
+  return _aligned_malloc(bytes, 64);  // msvcrt has no aligned_alloc
+#else
+  return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+#endif
+}
 
 struct World {
   uint32_t* frame = static_cast<uint32_t*>(Aligned(size_t{kWidth} * kHeight * 4));
   uint8_t* surface = static_cast<uint8_t*>(Aligned(size_t{kWidth} * kHeight * 4));
   uint32_t* image = static_cast<uint32_t*>(Aligned(size_t{kImage} * kImage * 4));
   uint32_t* imageCopy = static_cast<uint32_t*>(Aligned(size_t{kImage} * kImage * 4));
+#ifndef _WIN32
   pixman_image_t* pixmanFrame = nullptr;
   std::map<int, pixman_image_t*> pixmanSurface;
+#endif
 
   World() {
     std::mt19937 random(7);
@@ -40,6 +52,7 @@ struct World {
     // Decoded pictures: mostly opaque or transparent, as sprites are, so the alpha test runs to the end.
     for (size_t i = 0; i < size_t{kImage} * kImage; ++i)
       image[i] = (random() & 0x00FFFFFFu) | ((random() & 1) ? 0xFF000000u : 0);
+#ifndef _WIN32
     pixmanFrame = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, frame, kWidth * 4);
     pixmanSurface[32] =
         pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(surface), kWidth * 4);
@@ -47,6 +60,7 @@ struct World {
         pixman_image_create_bits(PIXMAN_r8g8b8, kWidth, kHeight, reinterpret_cast<uint32_t*>(surface), kWidth * 3);
     pixmanSurface[16] =
         pixman_image_create_bits(PIXMAN_r5g6b5, kWidth, kHeight, reinterpret_cast<uint32_t*>(surface), kWidth * 2);
+#endif
   }
 };
 
@@ -55,9 +69,12 @@ World& TheWorld() {
   return world;
 }
 
+#ifndef _WIN32
 Uint32 SdlFormat(int depth) {
   return depth == 32 ? SDL_PIXELFORMAT_RGB888 : depth == 24 ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB565;
 }
+
+#endif
 
 void Ours(benchmark::State& state, int depth, kbz::platform::CpuLevel level) {
   World& w = TheWorld();
@@ -70,6 +87,7 @@ void Ours(benchmark::State& state, int depth, kbz::platform::CpuLevel level) {
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
 
+#ifndef _WIN32
 void Pixman(benchmark::State& state, int depth) {
   World& w = TheWorld();
   for (auto _ : state) {
@@ -89,6 +107,8 @@ void Sdl(benchmark::State& state, int depth) {
   }
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
+
+#endif
 
 void FrameMemcpy(benchmark::State& state) {
   World& w = TheWorld();
@@ -135,8 +155,10 @@ void RegisterAll() {
     const std::string d = std::to_string(depth);
     const std::string pixman = "Frame" + d + "/pixman:SRC";
     const std::string sdl = "Frame" + d + "/SDL_ConvertPixels";
+#ifndef _WIN32
     benchmark::RegisterBenchmark(pixman.c_str(), Pixman, depth);
     benchmark::RegisterBenchmark(sdl.c_str(), Sdl, depth);
+#endif
     for (int l = 0; l <= static_cast<int>(best); ++l) {
       const auto level = static_cast<kbz::platform::CpuLevel>(l);
       const std::string ours = "Frame" + d + "/ours:" + LevelName(level);

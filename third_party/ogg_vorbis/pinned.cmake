@@ -66,5 +66,9 @@ foreach(_lib kbz_pinned_ogg kbz_pinned_vorbisfile)
   # Third-party code: its own warnings are not ours to fix. The flags are the ones libvorbis's own configure
   # step chooses for GCC on x86; Linux and Windows builds use the same.
   target_compile_options(${_lib} PRIVATE -w -O3 -ffast-math -fsigned-char)
+  # Third-party code: a sanitizer build checks our code, not theirs (as with the system's library).
+  if(KEBZO_SANITIZE)
+    target_compile_options(${_lib} PRIVATE -fno-sanitize=all)
+  endif()
   target_compile_definitions(${_lib} PRIVATE _REENTRANT)
 endforeach()

@@ -24,13 +24,13 @@ static int s_pads;
 static int s_pace;
 static int s_consoleOpen;
 
-static void UserFiles(const char* spec) {
+static void UserFiles(const char* orgAndApp) {
   char org[64], app[64], dir[512], path[600], back[16];
-  const char* slash = strchr(spec, '/');
+  const char* slash = strchr(orgAndApp, '/');
   int32_t n, got;
-  if (slash == NULL || (size_t)(slash - spec) >= sizeof org) return;
-  memcpy(org, spec, (size_t)(slash - spec));
-  org[slash - spec] = 0;
+  if (slash == NULL || (size_t)(slash - orgAndApp) >= sizeof org) return;
+  memcpy(org, orgAndApp, (size_t)(slash - orgAndApp));
+  org[slash - orgAndApp] = 0;
   snprintf(app, sizeof app, "%s", slash + 1);
   n = s_ext->GetUserDir(org, app, dir, (int32_t)sizeof dir);
   s_services->Log("xprobe: userdir %d [%s]\n", (int)n, n >= 0 ? dir : "");

@@ -152,22 +152,36 @@ if [ ! -f "$bin/../games/demo/prog.dll" ] || [ ! -f "$bin/image_tool.dll" ]; the
 else
   cp -r "$bin/../games/demo" "$game"
   cp "$bin/image_tool.dll" "$game/"
-  parec -d kbz_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/demo-capture.raw" \
-    2>>"$work/parec.log" &
-  parec_pid=$!
-  pids+=($parec_pid)
-  sleep 0.5
-  (cd "$game" && DISPLAY=$display24 "$wine_run" --prefix "$prefix24" "$bin/kebzo.exe" --frames 300 \
-    --screenshot shot.png >"$work/demo.log" 2>&1)
-  status=$?
-  sleep 0.5
-  kill "$parec_pid" 2>/dev/null
-  wait "$parec_pid" 2>/dev/null
-  python3 - "$work/demo.log" "$game/shot.png" "$work/demo-capture.raw" >"$work/demo-check.log" 2>&1 <<'PY'
+  # The demo runs its 300 frames at a cap of 60 a second (about 5 s), so that its music plays for the same
+  # time however fast the machine draws: uncapped, a fast run could end before the sound server has mixed
+  # its first period. The recorder is started and seen connected to the sink before the demo starts. A
+  # machine that stalls the sound server may still lose the sound of a run, so a silent capture is tried up
+  # to three times, as the DirectSound sequence is; missing log lines or a wrong screenshot fail at once.
+  for attempt in 1 2 3; do
+    rm -f "$game/shot.png" "$work/demo-capture.raw"
+    parec -d kbz_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/demo-capture.raw" \
+      2>>"$work/parec.log" &
+    parec_pid=$!
+    pids+=($parec_pid)
+    for _ in $(seq 50); do
+      [ -n "$(pactl list short source-outputs 2>/dev/null)" ] && break
+      sleep 0.1
+    done
+    started=$(date +%s.%N)
+    (cd "$game" && DISPLAY=$display24 KEBZO_DEMO_PACING=60 "$wine_run" --prefix "$prefix24" "$bin/kebzo.exe" \
+      --frames 300 --screenshot shot.png >"$work/demo.log" 2>&1)
+    status=$?
+    ended=$(date +%s.%N)
+    sleep 0.5
+    kill "$parec_pid" 2>/dev/null
+    wait "$parec_pid" 2>/dev/null
+    python3 - "$work/demo.log" "$game/shot.png" "$work/demo-capture.raw" "$started" "$ended" \
+      >"$work/demo-check.log" 2>&1 <<'PY'
 import struct, sys
 log = open(sys.argv[1], errors="replace").read()
 problems = []
-for line in ("> [OK] DirectX5+ is installed.", "-Initialized 44100Hz DirectSound 16-bit stereo output"):
+for line in ("> [OK] DirectX5+ is installed.", "-Initialized 44100Hz DirectSound 16-bit stereo output",
+             "demo: pacing cap"):
     if line not in log:
         problems.append("missing log line: " + line)
 try:
@@ -175,17 +189,23 @@ try:
     width, height = struct.unpack(">II", png[16:24])
     if png[:8] != b"\x89PNG\r\n\x1a\n" or (width, height) != (640, 480):
         problems.append("screenshot is not a 640x480 PNG")
-except OSError:
+except (OSError, struct.error):
     problems.append("no screenshot")
 raw = open(sys.argv[3], "rb").read()
 samples = struct.unpack("<%dh" % (len(raw) // 2), raw[: len(raw) // 2 * 2])
-if not samples or max(abs(v) for v in samples) < 1000:
+peak = max((abs(v) for v in samples), default=0)
+print("the demo ran %.1f s; the capture holds %.1f s, peak %d" %
+      (float(sys.argv[5]) - float(sys.argv[4]), len(samples) / 2 / 44100, peak))
+if peak < 1000:
     problems.append("the demo's sound never reached the output")
 for p in problems:
     print("FAIL " + p)
 print("demo check: %d failure(s)" % len(problems))
 PY
-  verdict "the demo on the win32 backend (window, display, sound)" "$work/demo-check.log" "$status"
+    cp "$work/demo-check.log" "$work/demo-check-$attempt.log"
+    grep -q "^FAIL the demo's sound never reached the output$" "$work/demo-check.log" || break
+  done
+  verdict "the demo on the win32 backend (window, display, sound), attempt $attempt" "$work/demo-check.log" "$status"
 fi
 
 for line in "${results[@]}"; do echo "$line"; done

@@ -31,10 +31,12 @@ for exe in win32_window_test win32_display_test win32_sound_test; do
   [ -f "$bin/$exe.exe" ] || { echo "FAIL: $bin/$exe.exe is missing (build target kbz_win32_backend_tests)"; exit 1; }
 done
 
+# Debian installs the server outside PATH, as it does the 64-bit loader (scripts/wine-run.sh).
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 pids=()
 prefixes=()
 cleanup() {
-  for p in "${prefixes[@]}"; do WINEPREFIX="$p" wineserver -k >/dev/null 2>&1 || true; done
+  for p in "${prefixes[@]}"; do WINEPREFIX="$p" "$wineserver" -k >/dev/null 2>&1 || true; done
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
 }

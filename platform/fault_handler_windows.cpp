@@ -101,10 +101,14 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* pointers) {
     }
   if (record != nullptr) {
     fault.instructionAddress = reinterpret_cast<uintptr_t>(record->ExceptionAddress);
-    // For an access violation the second parameter is the address accessed.
+    // For an access violation the second parameter is the address accessed. An arithmetic fault or an
+    // illegal instruction is at the instruction itself, the address Linux gives with those signals.
     if ((code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR) && record->NumberParameters >= 2) {
       fault.hasFaultAddress = true;
       fault.faultAddress = static_cast<uintptr_t>(record->ExceptionInformation[1]);
+    } else if (fault.signalNumber == SIGFPE || fault.signalNumber == SIGILL) {
+      fault.hasFaultAddress = true;
+      fault.faultAddress = fault.instructionAddress;
     }
   }
   Report(fault);

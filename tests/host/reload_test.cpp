@@ -121,7 +121,9 @@ TEST_F(Reload, ANewBuildTakesOverKeepingTheCaches) {
   EXPECT_TRUE(ShowsB(run.shot));
 
   // The same run again, from build A, gives the same log.
-  fs::copy_file(TestModulePath("reload_module_1"), dir_.File("prog.dll"), fs::copy_options::overwrite_existing);
+  // Removed first: mingw-w64's libstdc++ refuses to copy over an existing file even when told to overwrite.
+  fs::remove(dir_.File("prog.dll"));
+  fs::copy_file(TestModulePath("reload_module_1"), dir_.File("prog.dll"));
   const ReloadRun again = Run({"--watch", "--frames", "120"}, {{"KBZ_RL_SWAPS", "20:b.dll"}});
   EXPECT_EQ(again.result.out, run.result.out);
 }

@@ -325,14 +325,14 @@ TEST_F(Spine, ConfigSwitchesAndTheLogFile) {
   dir_.Write("kebzo.ini", "enable_console 1\nlog_to_file 1\n");
   RunResult r = RunSpine(dir_, {"--frames", "1"}, {{"KBZ_T_PARTIAL", "1"}});
   EXPECT_TRUE(HasLine(r, "=> Config 11"));
-  std::string log = dir_.Read("kbz.log");
+  std::string log = dir_.ReadText("kbz.log");
   EXPECT_EQ(log.rfind("INIT KEBZO (BUILD 0053)\n", 0), 0u) << log;
   EXPECT_NE(log.find("test: shutdown after 1 updates\n"), std::string::npos);
   // Text without a line end joins the next line; it is never lost.
   EXPECT_NE(log.find("test: unfinished-Bitmap Cache flush\n"), std::string::npos) << log;
   // The file grows across runs.
   RunSpine(dir_, {"--frames", "1"});
-  log = dir_.Read("kbz.log");
+  log = dir_.ReadText("kbz.log");
   EXPECT_NE(log.find("INIT KEBZO"), log.rfind("INIT KEBZO"));
 
   dir_.Write("kebzo.ini", "enable_console 1\nlog_to_file 0\n");

@@ -177,7 +177,7 @@ TEST_F(InputRun, ConsoleLinesHistoryAndEditing) {
     for (int key : {13, 38, 40, 8})
       for (int v : KeyReads(r, key)) EXPECT_EQ(v, 0) << "key " << key;
     // Entered lines are logged to the ring and the file, never to standard output.
-    const std::string log = dir_.Read("kbz.log");
+    const std::string log = dir_.ReadText("kbz.log");
     for (const std::string& text : c.lines) {
       if (text.empty()) continue;
       const std::string wanted = text.substr(0, 127) + "\n";

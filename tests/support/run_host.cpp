@@ -1,6 +1,8 @@
 // Scratch folders and running kebzo for end-to-end tests.
 #include "support/run_host.h"
 
+#include <gtest/gtest.h>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #if !defined(_WIN32)
 extern char** environ;
@@ -90,6 +93,22 @@ TempDir::~TempDir() {
 
 void TempDir::Write(const std::string& name, const std::string& content) const { WriteFile(File(name), content); }
 std::string TempDir::Read(const std::string& name) const { return ReadFile(File(name)); }
+
+std::string TempDir::ReadText(const std::string& name) const {
+  const std::string raw = Read(name);
+  std::string text;
+  text.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+#if defined(_WIN32)
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')) ADD_FAILURE() << name << ": a line ends in LF alone at " << i;
+#else
+    if (raw[i] == '\r') ADD_FAILURE() << name << ": a CR at " << i;
+#endif
+    text.push_back(raw[i]);
+  }
+  return text;
+}
 bool TempDir::Exists(const std::string& name) const { return fs::exists(File(name)); }
 
 void TempDir::AddImageDecoder() const {
@@ -108,12 +127,20 @@ std::vector<std::string> RunResult::Lines() const {
 
 namespace {
 
-std::wstring Wide(const std::string& text) {
+std::wstring Wide(const std::string& text, UINT codePage = CP_UTF8) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return wide;
+}
+
+// An environment value for the program: UTF-8 as it is; bytes that are not UTF-8 (a test's Latin-1 text) in
+// the system's code page, which the program's getenv turns back into the same bytes.
+std::wstring EnvironmentValue(const std::string& text) {
+  const bool utf8 = text.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                                        static_cast<int>(text.size()), nullptr, 0) > 0;
+  return Wide(text, utf8 ? CP_UTF8 : CP_ACP);
 }
 
 std::string Narrow(const wchar_t* text, size_t length) {
@@ -146,12 +173,29 @@ std::wstring Quoted(const std::wstring& arg) {
   return out;
 }
 
-std::string Drain(HANDLE pipe) {
-  std::string text;
-  char buffer[65536];
-  DWORD n = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
-  return text;
+// Reads the program's two pipes until it has ended and they are empty. The pipes' ends may outlive the
+// program: under Wine, the desktop process that the first window of a prefix starts inherits the program's
+// handles and runs for as long as the prefix's server, so reading to the end of the pipe could wait for that.
+void DrainUntilExit(HANDLE process, HANDLE outPipe, HANDLE errPipe, std::string* out, std::string* err) {
+  char buffer[16384];
+  for (;;) {
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    bool read = false;
+    for (const auto& [pipe, text] : {std::pair{outPipe, out}, std::pair{errPipe, err}}) {
+      DWORD available = 0;
+      while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        DWORD n = 0;
+        const DWORD want = available < sizeof buffer ? available : static_cast<DWORD>(sizeof buffer);
+        if (!::ReadFile(pipe, buffer, want, &n, nullptr) || n == 0) break;
+        text->append(buffer, n);
+        read = true;
+      }
+    }
+    // Everything the program wrote is in the pipes once it has ended: a pass after that which finds nothing
+    // has read it all.
+    if (ended && !read) return;
+    if (!read) WaitForSingleObject(process, 2);
+  }
 }
 
 // The program writes its standard streams in text mode: lines end in CR LF on Windows.
@@ -199,7 +243,7 @@ RunResult Start(const std::string& program, const std::vector<std::string>& args
     FreeEnvironmentStringsW(current);
   }
   for (const auto& [key, value] : env) {
-    block += Wide(key + "=" + value);
+    block += Wide(key + "=") + EnvironmentValue(value);
     block.push_back(L'\0');
   }
   block.push_back(L'\0');
@@ -231,14 +275,12 @@ RunResult Start(const std::string& program, const std::vector<std::string>& args
     CloseHandle(errRead);
     return result;
   }
-  std::string err;
-  std::thread errReader([&] { err = Drain(errRead); });
-  result.out = WithoutCarriageReturns(Drain(outRead));
-  errReader.join();
+  std::string out, err;
+  DrainUntilExit(process.hProcess, outRead, errRead, &out, &err);
+  result.out = WithoutCarriageReturns(out);
   result.err = WithoutCarriageReturns(err);
   CloseHandle(outRead);
   CloseHandle(errRead);
-  WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   result.exitCode = static_cast<int>(code);

@@ -18,6 +18,9 @@ class TempDir {
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   void Write(const std::string& name, const std::string& content) const;
   std::string Read(const std::string& name) const;
+  // A text file the program wrote (kbz.log): its lines end in CR LF on Windows, in LF elsewhere, which is
+  // checked; returned with LF line ends.
+  std::string ReadText(const std::string& name) const;
   bool Exists(const std::string& name) const;
   // Copies the image decoder module into the folder, as a game folder has it.
   void AddImageDecoder() const;

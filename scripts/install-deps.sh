@@ -16,6 +16,10 @@ packages=(
   libx11-dev
   sox vorbis-tools
   mingw-w64
+  libz-mingw-w64-dev
+  wine64
+  pulseaudio pulseaudio-utils
+  python3 zip unzip
 )
 
 missing=()

@@ -207,24 +207,6 @@ std::string WithoutCarriageReturns(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset);
-}  // namespace
-
-RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
-                   const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
-  return Start(KebzoPath(), args, workDir, env, unset);
-}
-
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-                     const std::map<std::string, std::string>& env) {
-  return Start(program, args, workDir, env, {});
-}
-
-namespace {
 RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                 const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
   RunResult result;
@@ -308,24 +290,6 @@ std::string Drain(int fd) {
   return text;
 }
 
-}  // namespace
-
-namespace {
-RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-                const std::map<std::string, std::string>& env, const std::vector<std::string>& unset);
-}  // namespace
-
-RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
-                   const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
-  return Start(KebzoPath(), args, workDir, env, unset);
-}
-
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-                     const std::map<std::string, std::string>& env) {
-  return Start(program, args, workDir, env, {});
-}
-
-namespace {
 RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                 const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
   RunResult result;
@@ -381,5 +345,15 @@ RunResult Start(const std::string& program, const std::vector<std::string>& args
 }  // namespace
 
 #endif
+
+RunResult RunKebzo(const std::vector<std::string>& args, const std::string& workDir,
+                   const std::map<std::string, std::string>& env, const std::vector<std::string>& unset) {
+  return Start(KebzoPath(), args, workDir, env, unset);
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                     const std::map<std::string, std::string>& env) {
+  return Start(program, args, workDir, env, {});
+}
 
 }  // namespace kbz::test

@@ -31,16 +31,16 @@ extern "C" {
 #define SAMPLE_MAX_SEGMENTS 32
 
 typedef struct Sample {
-  char* name;          /* heap copy of the path; null marks a free record */
-  int32_t instances;   /* channels currently playing it */
-  int32_t type;        /* SAMPLE_* */
-  int32_t loadFlags;   /* flags given to ZAXO_LoadSample */
-  int32_t channels;    /* 1 or 2 */
-  int32_t bits;        /* bits per sample of data: 16 (WAV data of other widths is made 16-bit at load) */
-  int32_t rate;        /* sample rate in Hz */
-  uint8_t* data;       /* PCM bytes, or the whole Ogg file when streamed */
-  int32_t dataBytes;   /* bytes at data */
-  int32_t pcmBytes;    /* streamed: decoded length in bytes */
+  char* name;        /* heap copy of the path; null marks a free record */
+  int32_t instances; /* channels currently playing it */
+  int32_t type;      /* SAMPLE_* */
+  int32_t loadFlags; /* flags given to ZAXO_LoadSample */
+  int32_t channels;  /* 1 or 2 */
+  int32_t bits;      /* bits per sample of data: 16 (WAV data of other widths is made 16-bit at load) */
+  int32_t rate;      /* sample rate in Hz */
+  uint8_t* data;     /* PCM bytes, or the whole Ogg file when streamed */
+  int32_t dataBytes; /* bytes at data */
+  int32_t pcmBytes;  /* streamed: decoded length in bytes */
   int32_t reserved[5];
   struct Sample* segments[SAMPLE_MAX_SEGMENTS]; /* dynamic: segment samples in playing order */
   int32_t segmentCount;                         /* dynamic: entries of segments in use */

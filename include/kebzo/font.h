@@ -13,7 +13,7 @@ typedef struct Glyph {
   int16_t offsetX; /* added to the pen's x when drawn */
   int16_t advance; /* pen step after the glyph */
   int16_t padding;
-  Bitmap bitmap;   /* the glyph picture; empty (width 0, no pixels) for a character without glyph */
+  Bitmap bitmap; /* the glyph picture; empty (width 0, no pixels) for a character without glyph */
 } Glyph;
 
 typedef struct Font {
@@ -23,7 +23,7 @@ typedef struct Font {
   int32_t pixelSize;  /* nominal size in pixels */
   int32_t lineHeight; /* vertical step between lines */
   uint8_t charMap[256];
-  Glyph glyphs[256];  /* indexed by character code */
+  Glyph glyphs[256]; /* indexed by character code */
 } Font;
 
 /* SetTextLayout flags. */

@@ -14,17 +14,17 @@ typedef struct DecodedImage {
   int32_t bitsPerPixel; /* bits per pixel of the source file; only logged */
   int32_t width;
   int32_t height;
-  uint8_t flags;        /* bit 0: the image has an alpha channel */
+  uint8_t flags; /* bit 0: the image has an alpha channel */
   uint8_t padding[3];
-  int32_t reserved1;    /* not read by the host */
-  uint8_t* pixels;      /* owned by the decoder until U_ReleaseImage */
+  int32_t reserved1; /* not read by the host */
+  uint8_t* pixels;   /* owned by the decoder until U_ReleaseImage */
 } DecodedImage;
 
 #define DECODED_HAS_ALPHA 0x01
 
 typedef struct ImageDecoder {
-  void* reserved;                                            /* first slot: never used by the host */
-  void (*U_ReleaseImage)(DecodedImage* image);               /* frees pixels; reads no other field; null ok */
+  void* reserved;                                             /* first slot: never used by the host */
+  void (*U_ReleaseImage)(DecodedImage* image);                /* frees pixels; reads no other field; null ok */
   bool (*U_LoadImage)(DecodedImage* image, const char* path); /* true: every field filled */
 } ImageDecoder;
 

@@ -3,8 +3,8 @@
 #define KEBZO_KEBZO_H
 
 #include "audio.h"
-#include "ext.h"
 #include "bitmap.h"
+#include "ext.h"
 #include "font.h"
 #include "image_decoder.h"
 #include "keys.h"

@@ -26,10 +26,10 @@ typedef struct ModuleEvent {
 } ModuleEvent;
 
 typedef struct ModuleSettings {
-  int32_t width;                  /* frame width in pixels (also the full-screen mode width) */
-  int32_t height;                 /* frame height in pixels */
-  int32_t bitsPerPixel;           /* display depth wanted in full screen; the host writes the depth in use */
-  uint8_t windowed;               /* nonzero: run in a window; 0: full screen */
+  int32_t width;        /* frame width in pixels (also the full-screen mode width) */
+  int32_t height;       /* frame height in pixels */
+  int32_t bitsPerPixel; /* display depth wanted in full screen; the host writes the depth in use */
+  uint8_t windowed;     /* nonzero: run in a window; 0: full screen */
   uint8_t reserved0[3];
   int32_t sampleRate;             /* audio output rate: 22050 or 44100 */
   int32_t channelCount;           /* number of mixer channels */
@@ -82,13 +82,13 @@ typedef struct ServicesTable {
 
 /* Handed to the host by KP_GetInterface; owned by the module, valid until the library is unloaded. */
 typedef struct ModuleRecord {
-  char name[256];          /* game title, zero-terminated within the 256 bytes */
-  float version;           /* only logged */
-  ServicesTable* services; /* written by the host before Init */
-  ModuleSettings settings; /* wanted settings; copied into the services table once, after loading */
-  void (*Init)(void);      /* must not be null */
-  void (*Shutdown)(void);  /* must not be null */
-  void (*Update)(float seconds);     /* must not be null; once per frame */
+  char name[256];                     /* game title, zero-terminated within the 256 bytes */
+  float version;                      /* only logged */
+  ServicesTable* services;            /* written by the host before Init */
+  ModuleSettings settings;            /* wanted settings; copied into the services table once, after loading */
+  void (*Init)(void);                 /* must not be null */
+  void (*Shutdown)(void);             /* must not be null */
+  void (*Update)(float seconds);      /* must not be null; once per frame */
   void (*OnEvent)(ModuleEvent event); /* may be null */
 } ModuleRecord;
 

@@ -66,6 +66,15 @@ void WriteFile(const std::string& path, const std::string& content) {
 namespace {
 #if defined(_WIN32)
 unsigned long ProcessId() { return GetCurrentProcessId(); }
+
+// The program writes its standard streams and its text files in text mode: lines end in CR LF on Windows.
+std::string WithoutCarriageReturns(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+  return out;
+}
 #else
 long ProcessId() { return static_cast<long>(getpid()); }
 #endif
@@ -96,18 +105,18 @@ std::string TempDir::Read(const std::string& name) const { return ReadFile(File(
 
 std::string TempDir::ReadText(const std::string& name) const {
   const std::string raw = Read(name);
-  std::string text;
-  text.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {
 #if defined(_WIN32)
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
     if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')) ADD_FAILURE() << name << ": a line ends in LF alone at " << i;
 #else
     if (raw[i] == '\r') ADD_FAILURE() << name << ": a CR at " << i;
 #endif
-    text.push_back(raw[i]);
   }
-  return text;
+#if defined(_WIN32)
+  return WithoutCarriageReturns(raw);
+#else
+  return raw;
+#endif
 }
 bool TempDir::Exists(const std::string& name) const { return fs::exists(File(name)); }
 
@@ -196,15 +205,6 @@ void DrainUntilExit(HANDLE process, HANDLE outPipe, HANDLE errPipe, std::string*
     if (ended && !read) return;
     if (!read) WaitForSingleObject(process, 2);
   }
-}
-
-// The program writes its standard streams in text mode: lines end in CR LF on Windows.
-std::string WithoutCarriageReturns(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
-  return out;
 }
 
 RunResult Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,

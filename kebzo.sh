@@ -25,21 +25,28 @@ jobs=${KEBZO_JOBS:-2}
 
 deps() { bash scripts/install-deps.sh; }
 
+# KEBZO_OFFLINE=1 (set by .ci/run) configures and builds inside a network namespace with no network, so that
+# every such build proves that building never downloads anything.
+offline=()
+if [ "${KEBZO_OFFLINE:-0}" = 1 ]; then
+  offline=(unshare -n)
+fi
+
 configure() {  # configure <dir> [cmake args...]
   local dir=$1; shift
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    "${offline[@]}" cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   else
-    cmake -S . -B "$dir" "$@" >/dev/null
+    "${offline[@]}" cmake -S . -B "$dir" "$@" >/dev/null
   fi
 }
 
 build() {  # build <dir> [targets...]
   local dir=$1; shift
   if [ $# -gt 0 ]; then
-    cmake --build "$dir" -j "$jobs" --target "$@"
+    "${offline[@]}" cmake --build "$dir" -j "$jobs" --target "$@"
   else
-    cmake --build "$dir" -j "$jobs"
+    "${offline[@]}" cmake --build "$dir" -j "$jobs"
   fi
 }
 

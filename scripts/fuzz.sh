@@ -31,6 +31,11 @@ while getopts "t:cs:d:nh" opt; do
 done
 shift $((OPTIND - 1))
 jobs=${KEBZO_JOBS:-2}
+# KEBZO_OFFLINE=1 (set by .ci/run): configure and build with no network, as ./kebzo.sh does.
+offline=()
+if [ "${KEBZO_OFFLINE:-0}" = 1 ]; then
+  offline=(unshare -n)
+fi
 
 if [ "$build" = 1 ]; then
   if [ ! -f "$dir/build.ninja" ]; then
@@ -40,15 +45,15 @@ if [ "$build" = 1 ]; then
     link=/tmp/kbz-fuzz-src-$(printf '%s' "$(pwd)" | sha1sum | cut -c1-12)
     ln -sfn "$(pwd)" "$link"
     case "$dir" in /*) at=$dir ;; *) at=$link/$dir ;; esac
-    CC=clang CXX=clang++ cmake -S "$link" -B "$at" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_FUZZ=ON \
+    CC=clang CXX=clang++ "${offline[@]}" cmake -S "$link" -B "$at" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_FUZZ=ON \
       -DKEBZO_TESTS=OFF -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=address,undefined >/dev/null
   else
     # An existing build keeps the source path it was made with (recreating its link if it is one).
     home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt")
     case "$home" in /tmp/kbz-fuzz-src-*) ln -sfn "$(pwd)" "$home" ;; esac
-    cmake "$dir" >/dev/null
+    "${offline[@]}" cmake "$dir" >/dev/null
   fi
-  cmake --build "$dir" -j "$jobs" --target fuzz
+  "${offline[@]}" cmake --build "$dir" -j "$jobs" --target fuzz
 fi
 
 # Absolute paths: the targets work in a scratch folder of their own.
@@ -65,8 +70,8 @@ ogg_libs=$(cat "$dir/fuzz-bin/ogg-vorbis.txt" 2>/dev/null || echo unknown)
 fallback_warning() {
   if [ "$ogg_libs" != instrumented ]; then
     echo "WARNING: the Ogg target links the installed libogg and libvorbis ($ogg_libs): no coverage inside them and"
-    echo "WARNING: page checksums checked, so mutated pages rarely reach the decoder. The configure step could not"
-    echo "WARNING: fetch their sources (see third_party/ogg_vorbis/fetch.sh)."
+    echo "WARNING: page checksums checked, so mutated pages rarely reach the decoder (a build configured with"
+    echo "WARNING: -DKEBZO_SYSTEM_LIBS=ON)."
   fi
 }
 fallback_warning
@@ -90,7 +95,7 @@ ci_runs() {
 }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-# Suppressions cover faults inside libogg and libvorbis only; each names its upstream report or the reason.
+# Suppressions cover faults inside third-party libraries only; each names its upstream report or the reason.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 

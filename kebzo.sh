@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds, runs and tests the KEBZO engine host.
-#   ./kebzo.sh demo        build and run the demo game (headless when no display can be opened)
-#   ./kebzo.sh test        build and run every test
-#   ./kebzo.sh test-nosdl  build without the SDL2 backend (build-nosdl/) and run every test that needs no window
+#   ./kebzo.sh demo        build what the demo game needs and run it (headless when no display can be opened)
+#   ./kebzo.sh test        build the rest of build/ (same configuration as demo) and run every test
+#   ./kebzo.sh test-nosdl  build without the SDL2 backend (build-nosdl/) and run the tests whose result can differ
+#                          without it (label nosdl)
 #   ./kebzo.sh test-asan   the tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   ./kebzo.sh test-tsan   the audio tests under ThreadSanitizer
 #   ./kebzo.sh fuzz-ci     build the fuzz targets with clang, replay the committed inputs and run each target for
@@ -23,7 +24,13 @@ cd "$(dirname "$0")"
 root=$(pwd)
 jobs=${KEBZO_JOBS:-2}
 
-deps() { bash scripts/install-deps.sh; }
+deps() { bash scripts/install-deps.sh "$@"; }  # deps <set>: the packages of that command only
+
+# build/'s one configuration, shared by demo, test and windows so that none of them recompiles what another
+# built: warnings as errors, no benchmarks (./kebzo.sh bench builds them in build-release/).
+main_config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON -DKEBZO_BENCH=OFF)
+# What the demo needs: the host, the decoder module, the demo module and, through its data, the asset tools.
+demo_targets=(kebzo image_tool demo)
 
 # KEBZO_OFFLINE=1 (set by .ci/run) configures and builds inside a network namespace with no network, so that
 # every such build proves that building never downloads anything.
@@ -60,9 +67,9 @@ cmd=${1:-help}
 shift || true
 case "$cmd" in
   demo)
-    deps
-    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    build build
+    deps demo
+    configure build "${main_config[@]}"
+    build build "${demo_targets[@]}"
     game=build/games/demo
     [ -f "$game/prog.dll" ] || game=build/games/minimal
     cd "$game"
@@ -78,40 +85,42 @@ case "$cmd" in
     fi
     ;;
   test)
-    deps
-    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON
+    deps test
+    configure build "${main_config[@]}"
     build build
     ctest --test-dir build --output-on-failure -j "$jobs" "$@"
     ;;
   test-nosdl)
-    deps
+    deps test
     configure build-nosdl -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON -DKEBZO_BACKEND_SDL=OFF -DKEBZO_BENCH=OFF
-    build build-nosdl
+    # Only what a build without SDL2 can change: the program and the tests labelled "nosdl" (the backend
+    # table, the command line, start-up and the program end to end); the rest is the same code as build/'s.
+    build build-nosdl kebzo image_tool kbz_nosdl_tests
     if ldd build-nosdl/bin/kebzo | grep -q 'libSDL2[-.]'; then
       echo "kebzo links SDL2 in a build without the SDL2 backend" >&2
       exit 1
     fi
-    ctest --test-dir build-nosdl --output-on-failure -j "$jobs" "$@"
+    ctest --test-dir build-nosdl --output-on-failure -j "$jobs" -L nosdl "$@"
     ;;
   test-asan)
-    deps
+    deps asan
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKEBZO_WERROR=ON -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=address,undefined
     build build-asan
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build-asan --output-on-failure -j "$jobs" "$@"
     ;;
   test-tsan)
-    deps
+    deps tsan
     configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DKEBZO_WERROR=ON -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=thread
     build build-tsan kbz_tsan_tests
     TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'audio|sanitizer-control' "$@"
     ;;
   fuzz-ci)
-    deps
+    deps fuzz
     bash scripts/fuzz.sh -c "$@"
     ;;
   check-sdk)
-    deps
+    deps sdk
     tmp=$(mktemp -d)
     printf '#include <kebzo/kebzo.h>\nint main(void) { return 0; }\n' > "$tmp/sdk.c"
     cp "$tmp/sdk.c" "$tmp/sdk.cpp"
@@ -123,17 +132,17 @@ case "$cmd" in
     echo "SDK headers: layouts checked for 32-bit and 64-bit targets"
     ;;
   check-windows)
-    deps
+    deps check-windows
     bash scripts/check-windows-headers.sh
     ;;
   check-core)
     bash scripts/check-core.sh
     ;;
   windows)
-    deps
+    deps windows
     # The Linux build: its tools make the demo's data and the test fixtures of the Windows builds, and its
     # demo run is the cross-check's reference.
-    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON
+    configure build "${main_config[@]}"
     build build kebzo image_tool demo demo_data kebzo_font_maker kebzo_image_maker demo_synth demo_paint kbz_fuzz_seeds
     for arch in x86_64:build-win64 i686:build-win32; do
       dir=${arch#*:}
@@ -180,7 +189,7 @@ case "$cmd" in
     done
     ;;
   bench)
-    deps
+    deps bench
     configure build-release -DCMAKE_BUILD_TYPE=Release -DKEBZO_TESTS=OFF
     build build-release
     bash bench/run.sh build-release "$@"
@@ -188,9 +197,9 @@ case "$cmd" in
   bench-windows)
     # The presentation and mixing benchmarks cross-built for x86_64 Windows (build-win64-bench/, with Google
     # Benchmark built from Debian's source package) and run under Wine next to the Linux build's.
-    deps
+    deps bench-windows
     # Both builds RelWithDebInfo (the Windows builds' type); only the two benchmarks are built.
-    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure build "${main_config[@]}" -DKEBZO_BENCH=ON
     build build bench_video bench_audio_mix
     configure build-win64-bench -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON -DKEBZO_TESTS=OFF -DKEBZO_BENCH=ON \
@@ -203,6 +212,6 @@ case "$cmd" in
     git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
     ;;
   *)
-    sed -n '2,18p' "$0"
+    sed -n '2,/^set -e/p' "$0" | grep '^#'
     ;;
 esac

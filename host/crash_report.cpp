@@ -144,6 +144,23 @@ void WriteLogRing(int file) {
   }
 }
 
+// The frames one a line, as the system's symbol lookup writes them ("file(+offset) [address]"), except that a
+// frame in the game module names the file the "fault at:" line names, with the offset in that file: under
+// --watch the library the system loaded is a private copy, already deleted, which the symbol tools cannot
+// open, while the module's own file holds the same bytes at the same offsets.
+void WriteBacktrace(int file, void* const* frames, int count) {
+  for (int i = 0; i < count; ++i) {
+    const auto address = reinterpret_cast<uintptr_t>(frames[i]);
+    if (Inside(g_module, address)) {
+      g_line.Text(g_module.path).Text("(+").Hex(address - g_module.base).Text(") [").Hex(address).Text("]");
+      WriteLineBoth(file);
+    } else {
+      platform::FaultWriteFrames(platform::kFaultStderr, &frames[i], 1);
+      platform::FaultWriteFrames(file, &frames[i], 1);
+    }
+  }
+}
+
 void Report(const platform::FaultInfo& fault) {
   const int file = platform::FaultOpenFile(g_reportPath);
   WriteBoth(file, "*** kebzo crashed ***\n");
@@ -204,8 +221,7 @@ void Report(const platform::FaultInfo& fault) {
   }
 
   WriteBoth(file, "backtrace:\n");
-  platform::FaultWriteFrames(platform::kFaultStderr, frames, frameCount);
-  platform::FaultWriteFrames(file, frames, frameCount);
+  WriteBacktrace(file, frames, frameCount);
 
   if (file >= 0) {
     WriteLogRing(file);

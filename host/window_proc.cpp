@@ -63,7 +63,13 @@ void KeyDown(uintptr_t wParam, intptr_t lParam) {
     }
   } else {
     SetKey(k, KEY_STATE_PRESSED);
-    ExtKeyDown(k, RepeatFlag(lParam));
+    // With the console on, its key belongs to the console: the press that opens it is no key event and no
+    // key-frame change, as the press that closes it (taken above) is not. Its key state still reads pressed
+    // after the opening press, as modules without the extension interface have always seen.
+    if (k == KEY_CONSOLE_TOGGLE && CurrentHost().config.consoleEnabled != 0)
+      ExtKeyTaken(k);
+    else
+      ExtKeyDown(k, RepeatFlag(lParam));
   }
   switch (k) {
     case VK_PRIOR:

@@ -165,8 +165,11 @@ static void Hud(void) {
   k->DrawLine(0, 0, HUD_H, SCREEN_W, HUD_H);
 
   const int hudTop = (HUD_H - d->a.hud->lineHeight) / 2;
+  /* The host's frame-rate overlay (F1 in the console) is an opaque box in the top left corner, as wide as the
+     rate printed with this font: the score starts right of the widest rate a run shows. */
+  const int scoreX = 8 + Draw_TextWidth(d->a.hud, "0000.00");
   k->SetTextLayout(0, 0); /* plain */
-  k->PrintText(d->a.hud, 8, hudTop, "SCORE %06d  x%d", d->score, d->combo);
+  k->PrintText(d->a.hud, scoreX, hudTop, "SCORE %06d  x%d", d->score, d->combo);
   snprintf(text, sizeof text, "MUSIC %s  VOL %d%%", Sound_PieceName(d->musicPiece), (int)(d->volume * 100.0f + 0.5f));
   k->PrintText(d->a.hud, SCREEN_W - 8 - Draw_TextWidth(d->a.hud, text), hudTop, "%s", text);
   k->SetTextLayout(TEXT_CENTER, 0);

@@ -1,6 +1,7 @@
 // The SDL2 sound device: the software mixer run in SDL's audio callback on the default output device. The
 // backend initialises only SDL's video subsystem, so this device brings up SDL's audio subsystem itself.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -11,6 +12,34 @@ namespace kbz::platform {
 
 namespace {
 
+// SDL reaches the sound card through ALSA on Linux, and ALSA prints every failed probe of a machine without
+// a sound card ("ALSA lib confmisc.c:...: cannot find card '0'", some eight lines) on standard error, where
+// they tell a player nothing: the host's own log says that the game runs silent. While SDL opens the device,
+// ALSA's error handler is a silent one, set through the same library SDL loads (by its name); where there is
+// no ALSA library nothing changes.
+extern "C" void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+class QuietAlsa {
+ public:
+  QuietAlsa() {
+    library_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (library_ != nullptr) set_ = reinterpret_cast<AlsaSetErrorHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+    if (set_ != nullptr) set_(SilentAlsaErrors);
+  }
+  ~QuietAlsa() {
+    if (set_ != nullptr) set_(nullptr);  // ALSA's own handler again
+    if (library_ != nullptr) dlclose(library_);
+  }
+  QuietAlsa(const QuietAlsa&) = delete;
+  QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+ private:
+  void* library_ = nullptr;
+  AlsaSetErrorHandler set_ = nullptr;
+};
+
 class SdlSoundDevice : public SoftwareSoundDevice {
  public:
   explicit SdlSoundDevice(SdlContext& context) : period_(std::clamp(context.options.audioPeriodFrames, 64, 8192)) {
@@ -20,6 +49,7 @@ class SdlSoundDevice : public SoftwareSoundDevice {
 
  protected:
   Result OpenOutputDevice() override {
+    const QuietAlsa quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SoundError::NoDriver;
     audioInit_ = true;
     return Ok;
@@ -34,6 +64,7 @@ class SdlSoundDevice : public SoftwareSoundDevice {
     want.callback = &SdlSoundDevice::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
+    const QuietAlsa quiet;
     // No changes allowed: SDL converts to whatever the hardware takes, so the mix runs at the rate asked for.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return SDL_GetNumAudioDevices(0) == 0 ? SoundError::NoDriver : SoundError::Allocated;

@@ -2,7 +2,11 @@
 // expected samples, directly and with the mixer and its feeding thread on top.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -90,6 +94,33 @@ TEST_F(SdlSound, CallbackMixesTheBufferIntoTheDevice) {
   }
   // The write cursor stands one period (and the next frame) ahead of the play cursor.
   EXPECT_EQ((write / 4 + 3001 - play / 4) % 3001, 513u);
+}
+
+// A sound card SDL cannot open through ALSA (here a device name ALSA does not know, which fails the same way
+// on every machine with ALSA as a machine without a sound card does): the open fails, and the ALSA library's
+// own error lines do not reach standard error.
+TEST_F(SdlSound, AFailedOpenThroughAlsaPrintsNothing) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "kbz_no_such_device", 1);
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const std::string errPath = dir_.File("stderr.txt");
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(err, 0);
+  dup2(err, 2);
+  close(err);
+  platform::SoundDevice* device = backend_->soundDevice();
+  uint32_t result = device->Open();
+  if (!platform::Failed(result)) result = device->SetCooperativeLevel();
+  if (!platform::Failed(result)) result = device->SetOutputFormat(44100);
+  device->Close();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  unsetenv("AUDIODEV");
+  EXPECT_TRUE(platform::Failed(result));
+  EXPECT_EQ(ReadFile(errPath), "");
 }
 
 TEST_F(SdlSound, MixerPlaysASampleBitExactThroughTheRealPath) {

@@ -82,6 +82,34 @@ TEST(CrashReport, NullWriteInTheThirdUpdateIsReportedWithModuleOffsetAndTheLog) 
   EXPECT_TRUE(Has(log.substr(ring), "\ncrash test: update 3\n")) << log;
 }
 
+#if !defined(_WIN32)
+// Under --watch the system runs a private copy of the module, deleted once loaded: the report's backtrace names
+// prog.dll and the offset in it, as its "fault at:" line does, so the symbol tools can read both.
+TEST(CrashReport, UnderWatchTheBacktraceNamesTheModuleFileNotItsCopy) {
+  TempDir dir;
+  dir.AddImageDecoder();
+  std::filesystem::copy_file(TestModulePath("crash_module"), dir.File("prog.dll"));
+  const std::string module = std::filesystem::canonical(dir.File("prog.dll")).string();
+  const std::string tmp = dir.File("tmp");
+  std::filesystem::create_directory(tmp);
+  const RunResult r =
+      RunKebzo({"--headless", "--watch", "--frames", "10"}, dir.path(), {{"KBZ_T_CRASH", "update"}, {"TMPDIR", tmp}});
+  ASSERT_EQ(r.exitCode, kExitCrashed) << r.out << r.err;
+  const std::string at = After(r.err, "fault at: ");
+  ASSERT_EQ(at.rfind(module + "+0x", 0), 0u) << r.err;
+  const std::string offset = at.substr(module.size() + 1);
+  const std::string log = dir.Read("kbz-crash.log");
+  for (const std::string* text : {&r.err, &log}) {
+    const std::string trace = text->substr(text->find("\nbacktrace:\n") + 12);
+    // The first frame is the faulting instruction, by the same file and offset as the "fault at:" line.
+    EXPECT_EQ(trace.rfind(module + "(+" + offset + ") [0x", 0), 0u) << trace;
+    EXPECT_FALSE(Has(trace, tmp)) << trace;
+  }
+  const std::string function = Capture("addr2line -f -e '" + module + "' " + offset + " 2>/dev/null | head -n 1");
+  EXPECT_EQ(function, "Update\n") << offset;
+}
+#endif
+
 TEST(CrashReport, NamesTheEntryTheEventAndTheSignal) {
   // Lines the report must hold; one that ends in "0x" is followed by an address.
   struct Case {

@@ -381,6 +381,21 @@ TEST_F(Spine, SameInputsGiveTheSameLog) {
   EXPECT_EQ(a.out, b.out);
 }
 
+// Without the SDL2 backend the headless one is the only backend and starts without being named: what
+// ./kebzo.sh test-nosdl checks in its build (a build with SDL2 starts a window by default instead).
+TEST_F(Spine, WithoutSdl2TheHeadlessBackendStartsOnItsOwn) {
+#if KBZ_TEST_SDL_BACKEND
+  GTEST_SKIP() << "this build has the SDL2 backend, which starts by default";
+#else
+  const RunResult plain = RunKebzo({"--module", TestModulePath("spine_module"), "--frames", "2"}, dir_.path());
+  const RunResult flagged = RunSpine(dir_, {"--frames", "2"});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(plain.out, flagged.out);
+  const RunResult unknown = RunSpine(dir_, {"--backend", "nosuch"});
+  EXPECT_NE(unknown.err.find("(available: headless)\n"), std::string::npos) << unknown.err;
+#endif
+}
+
 // The backend is chosen by name: --backend headless runs as --headless does; an unknown name, like any
 // command-line error, exits with status 2 before anything starts, naming the backends built.
 TEST_F(Spine, BackendIsChosenByNameAndAnUnknownOneIsACommandLineError) {

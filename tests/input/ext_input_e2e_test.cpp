@@ -106,17 +106,26 @@ TEST_F(ExtRun, TheMaskChoosesKinds) {
 
 TEST_F(ExtRun, KeysTheOpenConsoleTakesSendNothing) {
   dir_.Write("kebzo.ini", "enable_console 1\n");
-  // 220 opens the console in pass 1 and closes it in pass 3; 65 is typed while it is open and after.
-  const RunResult r = Run({"1 key down 220", "1 key up 220", "2 key down 65", "2 char 97", "2 key up 65",
-                           "3 key down 220", "3 key up 220", "4 key down 65", "4 char 97"},
-                          6, {{"KBZ_X_MASK", kAllEvents}, {"KBZ_X_KEYS", "65,220"}, {"KBZ_X_CONSOLE", "1"}});
+  // 220 opens the console in pass 1 and closes it in pass 3, where its character follows; 65 is typed while it
+  // is open and after.
+  const std::vector<std::string> script = {"1 key down 220", "1 key up 220",   "2 key down 65", "2 char 97",
+                                           "2 key up 65",    "3 key down 220", "3 char 96",     "3 key up 220",
+                                           "4 key down 65",  "4 char 97"};
+  const RunResult r = Run(script, 6, {{"KBZ_X_MASK", kAllEvents}, {"KBZ_X_KEYS", "65,220"}, {"KBZ_X_CONSOLE", "1"}});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(After(r, "xprobe: console "), (Lines{"2 1", "4 0"}));
-  // The key that opened the console went down while it was closed, so its release is sent too.
-  EXPECT_EQ(After(r, "xprobe: ev "), (Lines{"2 16 220 0 0", "2 17 220 0 0", "5 16 65 0 0", "5 1 97 0 0"}));
+  // The console key is the console's both ways: neither the press that opens it nor the one that closes it
+  // (nor their releases) is a key event; the closing press's character reaches the game as before.
+  EXPECT_EQ(After(r, "xprobe: ev "), (Lines{"4 1 96 0 0", "5 16 65 0 0", "5 1 97 0 0"}));
   // Nor do the console's keys show in the key snapshots.
-  EXPECT_EQ(After(r, "xprobe: kf "), (Lines{"1 65 0", "1 220 0", "2 65 0", "2 220 6", "3 65 0", "3 220 0", "4 65 0",
+  EXPECT_EQ(After(r, "xprobe: kf "), (Lines{"1 65 0", "1 220 0", "2 65 0", "2 220 0", "3 65 0", "3 220 0", "4 65 0",
                                             "4 220 0", "5 65 3", "5 220 0", "6 65 1", "6 220 0"}));
+  // A module without the interface polls key states, which keep their first form: the opening press reads 3
+  // once, the closing press (taken by the open console) leaves the state as the release set it.
+  const RunResult old =
+      RunProbe(dir_, {"1 key down 220", "2 key up 220", "3 key down 220", "4 key up 220"}, 6, {{"KBZ_I_KEYS", "220"}});
+  ASSERT_EQ(old.exitCode, 0) << old.out << old.err;
+  EXPECT_EQ(After(old, "probe: key "), (Lines{"1 220 0", "2 220 3", "3 220 0", "4 220 0", "5 220 0", "6 220 0"}));
 }
 
 TEST_F(ExtRun, KeySnapshotsHoldTheChangesSinceThePreviousFrame) {

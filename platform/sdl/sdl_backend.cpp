@@ -18,6 +18,16 @@ class SdlClock : public Clock {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   }
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // Sleeps until the counter's next millisecond begins.
+  uint32_t WaitForTick(uint32_t since) override {
+    for (;;) {
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+      const auto now = static_cast<uint32_t>(elapsed.count());
+      if (now != since) return now;
+      std::this_thread::sleep_until(start_ + elapsed + std::chrono::milliseconds(1));
+    }
+  }
   std::thread StartThread(std::function<void()> body) override { return std::thread(std::move(body)); }
 
  private:

@@ -74,7 +74,7 @@ void LinkSubsystems(HostContext& host) {
   g_soundLoadHook = LoadSoundSample;
   SetSoundMixer(nullptr);
   SetCursorSource(backend.cursors());
-  ZAXO_UsePlatform(&backend.clock(), backend.soundDevice());
+  ZAXO_UsePlatform(&backend.clock(), backend.soundDevice(), &backend.periodic());
 }
 
 void UnlinkSubsystems() {
@@ -83,7 +83,7 @@ void UnlinkSubsystems() {
   g_soundLoadHook = nullptr;
   SetSoundMixer(nullptr);
   SetCursorSource(nullptr);
-  ZAXO_UsePlatform(nullptr, nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
 }
 
 namespace {

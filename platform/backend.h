@@ -19,6 +19,7 @@ class Display;
 class SoundDevice;
 class Cursors;
 class Pads;
+class Periodic;
 
 // What one pass of the host tells the backend that runs the passes.
 enum class PassResult {
@@ -43,6 +44,8 @@ class Backend {
   virtual Cursors* cursors() = 0;
   // The gamepads (platform/pads.h); a backend without pad support returns one whose Open does nothing.
   virtual Pads& pads() = 0;
+  // Periodic work (platform/periodic.h): on threads, or cooperatively from the passes.
+  virtual Periodic& periodic() = 0;
   // The folder games' per-user folders are made in (GetUserDir adds org/app/ to it): UTF-8, ending in the
   // system's path separator, created by the caller when missing. A backend on a real system returns
   // platform/user_files.h's SystemUserDataRoot(); headless: --user-dir, else ./kbz-user/. Empty: none known.
@@ -56,7 +59,8 @@ class Backend {
   virtual void RunPasses(const std::function<PassResult()>& pass, const std::function<void()>& done);
 
   // Called by the host at the start of every pass, before the message pump. Headless: advances the
-  // virtual clock by one step and queues the input script's events for this pass.
+  // virtual clock by one step (running the periodic work that comes due) and queues the input script's
+  // events for this pass.
   virtual void BeginPass() {}
   // Called once when the host ends (normally or not): writes the screenshot and captures.
   virtual void Finish() {}

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/common/thread_periodic.h"
 #include "platform/sdl/sdl_pads.h"
 #include "platform/user_files.h"
 
@@ -61,6 +62,7 @@ class SdlBackend : public Backend {
   SoundDevice* soundDevice() override { return sound_.get(); }
   Cursors* cursors() override { return cursors_.get(); }
   Pads& pads() override { return pads_; }
+  Periodic& periodic() override { return periodic_; }
   std::string UserDataRoot() override { return SystemUserDataRoot(); }
 
   void Finish() override {
@@ -78,6 +80,7 @@ class SdlBackend : public Backend {
   std::unique_ptr<Display> display_;
   std::unique_ptr<SoundDevice> sound_;
   std::unique_ptr<Cursors> cursors_;
+  ThreadPeriodic periodic_{clock_};  // last: stops what still runs while the rest is there
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The output side of the mixer: start and stop, the channel buffers, the feeding thread, the update pass with
+// The output side of the mixer: start and stop, the channel buffers, the feeding step, the update pass with
 // its fades and refills, and the application's loss and regain of the focus.
 #include <cstdio>
 #include <cstdlib>
@@ -36,24 +36,19 @@ const char* NameOf(const Sample* sample) {
   return sample != nullptr && sample->name != nullptr ? sample->name : "(null)";
 }
 
-void FeedingThread() {
+// Starts the feeding step on the platform's periodic work; its first pass runs at once.
+void StartFeeding() {
   if (g_mixer.verbosity >= 1) LogMessage("ZAXO spawned feeding thread\n");
-  g_mixer.feedingRunning.store(true);
-  while (!g_mixer.stopFeeding.load()) {
-    ZAXO_Update();
-    if (g_mixer.stopFeeding.load()) break;
-    Clock().Sleep(kFeedPeriodMs);
-  }
-  g_mixer.feedingRunning.store(false);
-  if (g_mixer.verbosity >= 1) LogMessage("ZAXO killed feeding thread\n");
+  g_mixer.feeding = g_mixer.periodic->Start(kFeedPeriodMs, ZAXO_Update);
 }
 
-// Ends the feeding thread: asks it to stop and lets time pass (on the platform clock, so that a headless
-// run wakes it) until it has left its loop.
+// Ends the feeding step. It ends where its next pass was due, and time passes on the platform clock (so that a
+// headless run reaches it) until then.
 void StopFeeding() {
-  g_mixer.stopFeeding.store(true);
-  while (g_mixer.feedingRunning.load()) Clock().Sleep(10);
-  if (g_mixer.feedingThread.joinable()) g_mixer.feedingThread.join();
+  if (g_mixer.feeding == nullptr || g_mixer.periodic == nullptr) return;
+  g_mixer.periodic->Stop(g_mixer.feeding);
+  g_mixer.feeding = nullptr;
+  if (g_mixer.verbosity >= 1) LogMessage("ZAXO killed feeding thread\n");
 }
 
 // Releases the channel buffers and the device (which also ends the keep-alive buffer).
@@ -69,7 +64,7 @@ void ReleaseDevice() {
   g_mixer.keepAliveBuffer = nullptr;
 }
 
-// A failed start leaves nothing behind that a later start or the exit could trip over: no thread, no buffers,
+// A failed start leaves nothing behind that a later start or the exit could trip over: no feeding, no buffers,
 // no channels to find.
 bool FailInit() {
   StopFeeding();
@@ -126,8 +121,8 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
   if (count > kMaxChannels) count = kMaxChannels;
   if (count != channelCount) LogMessage("ZAXO channel count %d out of range, using %d\n", channelCount, count);
 
-  // A running feeding thread reads the mixer's state: it is stopped (by the shutdown) before anything shared
-  // is written.
+  // A running feeding step reads the mixer's state: it is stopped (by the shutdown) before anything shared is
+  // written.
   ZAXO_ShutdownAudio();
   {
     MixerGuard guard(MixerLock());
@@ -139,7 +134,6 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
     g_mixer.channelBufferBytes = bytes < 0 ? 0 : (bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes));
     g_mixer.channelCount = count;
   }
-  g_mixer.stopFeeding.store(false);
 
   platform::SoundDevice* device = g_mixer.clock != nullptr ? g_mixer.outputDevice : nullptr;
   if (device == nullptr) {
@@ -175,10 +169,7 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
     }
   }
 
-  if (noThread == 0) {
-    g_mixer.feedingRunning.store(true);  // set before the thread exists, so that a stop never misses it
-    g_mixer.feedingThread = Clock().StartThread(FeedingThread);
-  }
+  if (noThread == 0 && g_mixer.periodic != nullptr) StartFeeding();
 
   bool keptAlive = false;
   {
@@ -198,7 +189,7 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
       }
     }
   }
-  // Never wait for the feeding thread while holding the lock: it may need the lock to finish its pass.
+  // Never wait for the feeding step while holding the lock: it may need the lock to finish its pass.
   if (!keptAlive) return FailInit();
   g_mixer.activeFlag = true;
   return true;
@@ -207,7 +198,7 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
 void ZAXO_ShutdownAudio() {
   g_mixer.activeFlag = false;
   LogMessage("ZAXO_ShutdownAudio ()\n");
-  if (g_mixer.clock != nullptr) StopFeeding();
+  StopFeeding();
   FreeSamples();
   ReleaseDevice();
 }

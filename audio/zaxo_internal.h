@@ -1,28 +1,31 @@
 // The mixer's inner state and routines, shared by its files (and read by its tests): the Sample and Channel
 // tables, the mixer-wide state and lock, the message function, and the fill routines of the refill.
 //
-// Threads and locks. Two threads use the mixer: the caller's thread (the host's main thread, which also runs
-// the game module and calls every ZAXO_ operation) and the feeding thread (ZAXO_Update every 52 ms, started by
-// ZAXO_InitAudio, ended by ZAXO_ShutdownAudio).
+// Threads and locks. The feeding step (ZAXO_Update every 52 ms, started by ZAXO_InitAudio, ended by
+// ZAXO_ShutdownAudio) is periodic work of the platform (platform/periodic.h): on a thread of its own where the
+// platform has threads, else on the caller's thread from its passes. So up to two threads use the mixer: the
+// caller's thread (the host's main thread, which also runs the game module and calls every ZAXO_ operation)
+// and the feeding thread.
 // - MixerLock() (re-entrant) guards every call on a channel buffer and on keepAliveBuffer, opening and closing
 //   stream decoders, every Channel field, the counts playingCount and idCounter, masterVolume, the sample data
 //   a refill reads, and the writes of outputRate, channelBufferBytes and channelCount.
-// - outputRate, channelBufferBytes and channelCount are written only while no feeding thread runs (ZAXO_InitAudio
-//   stops it, through ZAXO_ShutdownAudio, before writing them), so the feeding thread may read them without the
-//   lock. The caller's thread alone touches activeFlag, feedingThread, device and the sample table's names.
-// - stopFeeding, feedingRunning, updateBusy (one update pass at a time) and logCallback are atomics.
+// - outputRate, channelBufferBytes and channelCount are written only while no feeding step runs (ZAXO_InitAudio
+//   stops it, through ZAXO_ShutdownAudio, before writing them), so the step may read them without the lock.
+//   The caller's thread alone touches activeFlag, feeding, device, clock, periodic and the sample table's names.
+// - updateBusy (one update pass at a time) and logCallback are atomics.
 // - Order: MixerLock first, then the sound device's own lock (taken inside each buffer call; the device never
 //   calls back into the mixer), then the log's lock (LogMessage may be called with MixerLock held). Never wait
-//   for the feeding thread while holding MixerLock: its pass may need the lock to finish.
+//   for the feeding step, nor sleep on the clock (where there are no threads a sleep may run the step, on the
+//   same thread), while holding MixerLock: the step needs the lock to finish.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "kebzo/audio.h"
 #include "platform/clock.h"
+#include "platform/periodic.h"
 #include "platform/sound_device.h"
 
 struct OggVorbis_File;
@@ -81,10 +84,9 @@ struct MixerState {
   platform::SoundDevice* device = nullptr;        // open output device; null when none
   platform::Clock* clock = nullptr;               // the platform's clock (ZAXO_UsePlatform); null when none
   platform::SoundDevice* outputDevice = nullptr;  // the device ZAXO_InitAudio opens (ZAXO_UsePlatform)
-  std::atomic<bool> stopFeeding{false};
-  std::atomic<bool> feedingRunning{false};
+  platform::Periodic* periodic = nullptr;         // runs the feeding step (ZAXO_UsePlatform); null: no feeding
+  platform::PeriodicTask* feeding = nullptr;      // the feeding step while it runs
   std::atomic<bool> updateBusy{false};
-  std::thread feedingThread;
   bool anyPass = false;       // an update pass has run in this process
   uint32_t previousTime = 0;  // the previous pass's time in milliseconds
   int32_t lastSwitchId = 0;   // the id given to the previous ZAXO_DynSwitchSample

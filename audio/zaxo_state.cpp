@@ -113,9 +113,10 @@ int32_t VolumeToAttenuation(float v) {
 
 }  // namespace zaxo
 
-void ZAXO_UsePlatform(platform::Clock* clock, platform::SoundDevice* device) {
+void ZAXO_UsePlatform(platform::Clock* clock, platform::SoundDevice* device, platform::Periodic* periodic) {
   zaxo::g_mixer.clock = clock;
   zaxo::g_mixer.outputDevice = device;
+  zaxo::g_mixer.periodic = clock != nullptr ? periodic : nullptr;
 }
 
 AudioInterface* ZAXO_GetInterface() {

@@ -74,7 +74,7 @@ void LinkSubsystems(HostContext& host) {
   g_soundLoadHook = LoadSoundSample;
   SetSoundMixer(nullptr);
   SetCursorSource(backend.cursors());
-  ZAXO_UsePlatform(&backend.clock(), backend.soundDevice());
+  ZAXO_UsePlatform(&backend.clock(), backend.soundDevice(), &backend.periodic());
 }
 
 void UnlinkSubsystems() {
@@ -83,7 +83,7 @@ void UnlinkSubsystems() {
   g_soundLoadHook = nullptr;
   SetSoundMixer(nullptr);
   SetCursorSource(nullptr);
-  ZAXO_UsePlatform(nullptr, nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
 }
 
 namespace {
@@ -107,36 +107,6 @@ bool PumpMessages(int* exitCode) {
     window.Dispatch(message);
   }
   return true;
-}
-
-// Runs passes until the module asks to quit (true) or the window goes away (false, with the exit code).
-bool MainLoop(uint32_t last, int* exitCode) {
-  HostContext& host = CurrentHost();
-  platform::Backend& backend = *host.backend;
-  for (;;) {
-    backend.BeginPass();
-    RecordBeginPass();
-    if (!PumpMessages(exitCode)) return false;
-    ModuleReloadPass();
-    PaceFrame();
-    uint32_t now = Clock().Milliseconds();
-    while (now - last < 1) now = Clock().Milliseconds();
-    const uint32_t elapsed = now - last;
-    RecordStep(elapsed);
-    if (Win().ActiveWindow() != nullptr && Win().ActiveWindow() == MainWindow()) {
-      host.appActive = true;
-      if (host.appVisible)
-        RunFrame(static_cast<int32_t>(elapsed > 0x7FFFFFFFu ? 0x7FFFFFFFu : elapsed));
-      else
-        Clock().Sleep(10);
-      if (host.audioInterface != nullptr) host.audioInterface->ZAXO_SetActive(true);
-    } else {
-      host.appActive = false;
-      Clock().Sleep(20);
-    }
-    last = now;
-    if (host.quit) return true;
-  }
 }
 
 }  // namespace
@@ -244,13 +214,12 @@ void CoreShutdown() {
   GraphicsShutdown();
 }
 
-namespace {
-
-int Run(HostContext& host, const HostOptions& options) {
+bool HostStart(HostContext& host, const HostOptions& options, int* status) {
+  *status = kExitStartupFailed;
   host.frameLimit = options.frames;
   if (!options.recordPath.empty() && !RecordOpen(options.recordPath)) {
     std::fprintf(stderr, "kebzo: cannot write the recording '%s'\n", options.recordPath.c_str());
-    return kExitStartupFailed;
+    return false;
   }
   LogAllocate();
   host.services = BuildServicesTable();
@@ -260,27 +229,57 @@ int Run(HostContext& host, const HostOptions& options) {
   LinkSubsystems(host);
   ModuleReloadSetup(options.watch, options.module);
   ModuleRecord* record = LoadGameModule(options.module.c_str());
-  if (record == nullptr) return kExitStartupFailed;
+  if (record == nullptr) return false;
   host.module = record;
   record->services = host.services;
   FixModuleName(record);
   host.services->settings = record->settings;
   LogPrintf("=> Config %d%d\n", host.config.consoleEnabled, host.config.logToFile);
   LogPrintf("=> Core init\n");
-  if (!CoreInit()) return kExitStartupFailed;
+  if (!CoreInit()) return false;
   LogPrintf("=> Prog init\n");
   LogPrintf("> prog version %.2f\n", static_cast<double>(record->version));
   if (record->Init != nullptr) {
     ModuleCallScope call(ModuleCall::Init);
     record->Init();
   }
-  const uint32_t last = Clock().Milliseconds();
+  host.lastPassTime = Clock().Milliseconds();
   Clock().BeginPeriod();
-  int exitCode = 0;
-  const bool ended = MainLoop(last, &exitCode);
+  *status = 0;
+  return true;
+}
+
+platform::PassResult HostPass(HostContext& host) {
+  host.backend->BeginPass();
+  RecordBeginPass();
+  if (!PumpMessages(&host.exitCode)) {
+    host.windowGone = true;
+    return platform::PassResult::Done;
+  }
+  ModuleReloadPass();
+  PaceFrame();
+  const uint32_t now = Clock().WaitForTick(host.lastPassTime);
+  const uint32_t elapsed = now - host.lastPassTime;
+  RecordStep(elapsed);
+  if (Win().ActiveWindow() != nullptr && Win().ActiveWindow() == MainWindow()) {
+    host.appActive = true;
+    if (host.appVisible)
+      RunFrame(static_cast<int32_t>(elapsed > 0x7FFFFFFFu ? 0x7FFFFFFFu : elapsed));
+    else
+      Clock().Sleep(10);
+    if (host.audioInterface != nullptr) host.audioInterface->ZAXO_SetActive(true);
+  } else {
+    host.appActive = false;
+    Clock().Sleep(20);
+  }
+  host.lastPassTime = now;
+  return host.quit ? platform::PassResult::Done : platform::PassResult::Continue;
+}
+
+int HostStop(HostContext& host) {
   Clock().EndPeriod();
   RecordClose();
-  if (!ended) return exitCode;
+  if (host.windowGone) return host.exitCode;
   // A reload may have replaced the module the run started with.
   if (host.module->Shutdown != nullptr) {
     ModuleCallScope call(ModuleCall::Shutdown);
@@ -291,6 +290,15 @@ int Run(HostContext& host, const HostOptions& options) {
   CoreShutdown();
   LogFree();
   return 0;
+}
+
+namespace {
+
+int Run(HostContext& host, const HostOptions& options) {
+  int status = 0;
+  if (!HostStart(host, options, &status)) return status;
+  host.backend->RunPasses([&host] { return HostPass(host); }, [&host, &status] { status = HostStop(host); });
+  return status;
 }
 
 }  // namespace

@@ -1,21 +1,33 @@
-// The spine of the host: start-up in its fixed order, the main loop, the frame, and shutdown.
+// The spine of the host: start-up in its fixed order, one pass at a time, the frame, and shutdown.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/backend.h"
+
 namespace kbz {
 
 struct HostContext;
 struct HostOptions;
-namespace platform {
-class Backend;
-}
 
-// Runs the whole program on the backend, in a host context of its own; returns the process exit status. *abandoned
+// Runs the whole program on the backend, in a host context of its own: HostStart, then the passes as the backend runs
+// them (Backend::RunPasses), then HostStop. Returns the process exit status once the backend has run the last pass and
+// HostStop (every native backend does before RunPasses returns). *abandoned
 // tells that the run ended with the module still loaded (the window closed, or start-up failed after loading it): the
 // program must then end at once, without tearing anything down.
 int RunHost(platform::Backend& backend, const HostOptions& options, bool* abandoned);
+
+// The run in three steps, on the context made current with its backend set. HostStart starts the host in its fixed
+// order (log, services, settings, subsystems, the module, core, the module's Init); false when start-up fails, with the
+// exit status in *status. HostPass runs one pass: the backend's BeginPass, the message pump, hot reload, frame pacing,
+// the wait for the next millisecond, then the frame (or an idle sleep while the window is inactive or hidden); Done
+// once the module has asked to quit or a quit message ended the run. It never blocks but through the clock. HostStop
+// ends the run after the last pass and returns the exit status: the quit message's code when the window went away (the
+// run is then abandoned, nothing torn down), else 0 after the module's Shutdown and the core's shutdown.
+bool HostStart(HostContext& host, const HostOptions& options, int* status);
+platform::PassResult HostPass(HostContext& host);
+int HostStop(HostContext& host);
 
 // Hands video, the resource loaders and the mixer what they use of the host context and of its backend:
 // RunHost does it at start-up, an in-process test after making a context of its own current.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/log.h"
+#include "kebzo/ext.h"
 #include "platform/fault_handler.h"
 
 namespace kbz {
@@ -116,17 +117,30 @@ const char* CallName(ModuleCall call) {
   return "none (host code)";
 }
 
+struct EventKindName {
+  int32_t kind;
+  const char* name;
+};
+
+// Every kind OnEvent receives: the classic ones and those the extension interface's event mask asks for.
+constexpr EventKindName kEventNames[] = {
+    {EV_CHAR, "EV_CHAR"},
+    {EV_MOUSE_DOWN, "EV_MOUSE_DOWN"},
+    {EV_CONSOLE_LINE, "EV_CONSOLE_LINE"},
+    {EV_KEY_DOWN, "EV_KEY_DOWN"},
+    {EV_KEY_UP, "EV_KEY_UP"},
+    {EV_MOUSE_UP, "EV_MOUSE_UP"},
+    {EV_WHEEL, "EV_WHEEL"},
+    {EV_PAD_CONNECTED, "EV_PAD_CONNECTED"},
+    {EV_PAD_DISCONNECTED, "EV_PAD_DISCONNECTED"},
+    {EV_PAD_BUTTON_DOWN, "EV_PAD_BUTTON_DOWN"},
+    {EV_PAD_BUTTON_UP, "EV_PAD_BUTTON_UP"},
+};
+
 const char* EventName(int32_t kind) {
-  switch (kind) {
-    case EV_CHAR:
-      return "EV_CHAR";
-    case EV_MOUSE_DOWN:
-      return "EV_MOUSE_DOWN";
-    case EV_CONSOLE_LINE:
-      return "EV_CONSOLE_LINE";
-    default:
-      return "event";
-  }
+  for (const EventKindName& e : kEventNames)
+    if (e.kind == kind) return e.name;
+  return "event";
 }
 
 bool Inside(const Image& image, uintptr_t address) { return address >= image.start && address < image.end; }

@@ -27,7 +27,7 @@ struct HostContext {
   ServicesTable* services = nullptr;                // the table once built; settings live in it
   ModuleRecord* module = nullptr;                   // owned by the module
   platform::LibraryHandle moduleLibrary = nullptr;  // the running module's library
-  bool quit = false;                                // RequestQuit: the main loop ends after this pass
+  bool quit = false;                                // RequestQuit: the passes end after this one
   bool videoReinit = false;                         // ReInitVideo is rebuilding the window: swallow one quit message
   bool appActive = true;                            // the main window is the active window
   bool appVisible = true;                           // the main window is neither minimised nor hidden
@@ -36,6 +36,11 @@ struct HostContext {
   // audioRunning implies audioInterface.
   bool audioRunning = false;                 // AudioInit succeeded: the mixer runs and plays sounds
   AudioInterface* audioInterface = nullptr;  // the mixer's operations, callable even when it did not start
+
+  // The passes (HostPass).
+  uint32_t lastPassTime = 0;  // the clock when the previous pass timed its frame (or when start-up ended)
+  bool windowGone = false;    // a quit message ended the passes: the run is abandoned with exitCode
+  int exitCode = 0;           // that quit message's code
 
   int32_t frameCounter = 0;   // frames in the current measuring window
   float frameSeconds = 0.0f;  // seconds in the current measuring window

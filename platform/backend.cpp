@@ -5,6 +5,12 @@
 
 namespace kbz::platform {
 
+void Backend::RunPasses(const std::function<PassResult()>& pass, const std::function<void()>& done) {
+  while (pass() == PassResult::Continue) {
+  }
+  done();
+}
+
 void Backend::RestoreDisplayAfterFault() {
   if (Display* d = display()) d->RestoreDisplayMode();
 }

@@ -3,6 +3,7 @@
 // creates it and hands it to the host, which hands each part of the core the pieces it uses.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,6 +19,13 @@ class Display;
 class SoundDevice;
 class Cursors;
 class Pads;
+class Periodic;
+
+// What one pass of the host tells the backend that runs the passes.
+enum class PassResult {
+  Continue,  // run another pass
+  Done,      // the run has ended: no more passes
+};
 
 struct BackendOptions {
   std::string name;                 // the table entry to create; empty: the first whose probe succeeds
@@ -36,13 +44,23 @@ class Backend {
   virtual Cursors* cursors() = 0;
   // The gamepads (platform/pads.h); a backend without pad support returns one whose Open does nothing.
   virtual Pads& pads() = 0;
+  // Periodic work (platform/periodic.h): on threads, or cooperatively from the passes.
+  virtual Periodic& periodic() = 0;
   // The folder games' per-user folders are made in (GetUserDir adds org/app/ to it): UTF-8, ending in the
   // system's path separator, created by the caller when missing. A backend on a real system returns
   // platform/user_files.h's SystemUserDataRoot(); headless: --user-dir, else ./kbz-user/. Empty: none known.
   virtual std::string UserDataRoot() = 0;
 
-  // Called by the main loop at the start of every pass, before the message pump. Headless: advances the
-  // virtual clock by one step and queues the input script's events for this pass.
+  // Runs the host's passes the platform's way: calls pass until it returns PassResult::Done, then done once,
+  // all on the thread that called RunPasses. Nothing in a pass blocks or spins but through the clock (its
+  // sleeps and WaitForTick). The native backends loop, and return after done (this default). A backend whose
+  // platform's own loop calls the program (a web page's animation frames) hands each pass to that loop and
+  // may return before the first: it keeps copies of pass and done and calls them from the loop.
+  virtual void RunPasses(const std::function<PassResult()>& pass, const std::function<void()>& done);
+
+  // Called by the host at the start of every pass, before the message pump. Headless: advances the
+  // virtual clock by one step (running the periodic work that comes due) and queues the input script's
+  // events for this pass.
   virtual void BeginPass() {}
   // Called once when the host ends (normally or not): writes the screenshot and captures.
   virtual void Finish() {}

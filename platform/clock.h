@@ -23,8 +23,20 @@ class Clock {
   // thread's sleep waits until the main thread has moved the clock to its wake time.
   virtual void Sleep(uint32_t ms) = 0;
 
-  // Starts a thread that sleeps through this clock. Headless: returns only once the new thread has
-  // reached its first Sleep or ended, so that every run interleaves the threads the same way.
+  // Waits until the counter reads anything but since and returns that reading: how a pass waits for the next
+  // millisecond. It sleeps, never spins: by default 1 ms at a time (a virtual clock moves by that sleep).
+  virtual uint32_t WaitForTick(uint32_t since) {
+    uint32_t now = Milliseconds();
+    while (now == since) {
+      Sleep(1);
+      now = Milliseconds();
+    }
+    return now;
+  }
+
+  // Starts a thread that sleeps through this clock (platform/periodic.h's threads are started here). Headless: returns
+  // only once the new thread has reached its first Sleep or ended, so that every run interleaves the threads the same
+  // way.
   virtual std::thread StartThread(std::function<void()> body) = 0;
 };
 

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     std::printf("SDL2 backend not available: %s\n", error.c_str());
     return 0;
   }
-  ZAXO_UsePlatform(&backend->clock(), backend->soundDevice());
+  ZAXO_UsePlatform(&backend->clock(), backend->soundDevice(), &backend->periodic());
   zaxo::ZAXO_SetLogCallback(nullptr);
   if (!zaxo::ZAXO_InitAudio(44100, 16, 0)) {
     std::printf("no audio device\n");
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     zaxo::ZAXO_StopChannel(id);
   }
   zaxo::ZAXO_ShutdownAudio();
-  ZAXO_UsePlatform(nullptr, nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
   std::sort(latencies.begin(), latencies.end());
   double sum = 0;
   for (double l : latencies) sum += l;

@@ -1,6 +1,9 @@
-// The headless backend: virtual clock, scripted window, and the headless display, sound device and cursors.
+// The headless backend: virtual clock, scripted window, the headless display, sound device and cursors, and
+// periodic work on threads or, with --no-threads, cooperatively on the virtual clock.
 #include "platform/headless/headless_backend.h"
 
+#include "platform/common/cooperative_periodic.h"
+#include "platform/common/thread_periodic.h"
 #include "platform/user_files.h"
 
 namespace kbz::platform {
@@ -14,7 +17,9 @@ class HeadlessBackend : public Backend {
     display_ = CreateHeadlessDisplay(context_);
     sound_ = CreateHeadlessSoundDevice(context_);
     cursors_ = CreateHeadlessCursors(context_);
+    if (options_.headlessOptions.noThreads) clock_.RunCooperative(&cooperative_);
   }
+  ~HeadlessBackend() override { clock_.RunCooperative(nullptr); }
 
   Clock& clock() override { return clock_; }
   Window& window() override { return window_; }
@@ -22,6 +27,11 @@ class HeadlessBackend : public Backend {
   SoundDevice* soundDevice() override { return sound_.get(); }
   Cursors* cursors() override { return cursors_.get(); }
   Pads& pads() override { return window_.pads(); }
+  // With --no-threads the virtual clock runs the steps as their times come, on the thread that moves it.
+  Periodic& periodic() override {
+    if (options_.headlessOptions.noThreads) return cooperative_;
+    return threaded_;
+  }
   // Never the user's home: a headless run keeps what games save beside it.
   std::string UserDataRoot() override {
     const std::string& dir = options_.headlessOptions.userDir;
@@ -64,6 +74,9 @@ class HeadlessBackend : public Backend {
   std::unique_ptr<Display> display_;
   std::unique_ptr<SoundDevice> sound_;
   std::unique_ptr<Cursors> cursors_;
+  // Last, so that they stop what still runs while the clock and the sound device are there.
+  ThreadPeriodic threaded_{clock_};
+  CooperativePeriodic cooperative_{clock_};
 };
 
 }  // namespace

@@ -48,6 +48,8 @@ void HeadlessClock::Notify(uint64_t from, uint64_t to) {
   for (const Listener& l : listeners) l(from, to);
 }
 
+void HeadlessClock::RunCooperative(CooperativePeriodic* periodic) { cooperative_ = periodic; }
+
 void HeadlessClock::Advance(uint32_t ms) {
   uint64_t target = 0;
   {
@@ -74,8 +76,27 @@ void HeadlessClock::Advance(uint32_t ms) {
         }
       }
     }
-    if (next == 0) break;
+    // A cooperative step comes due like a sleeping thread (after one due at the same time).
+    bool cooperative = false;
+    uint32_t due = 0;
+    if (cooperative_ != nullptr && cooperative_->NextDue(&due)) {
+      const int32_t ahead = static_cast<int32_t>(due - static_cast<uint32_t>(from));
+      const uint64_t at = from + static_cast<uint64_t>(ahead > 0 ? ahead : 0);
+      if (at <= target && (next == 0 || at < wake)) {
+        cooperative = true;
+        wake = at;
+      }
+    }
+    if (next == 0 && !cooperative) break;
     Notify(from, wake);
+    if (cooperative) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (wake > now_) now_ = wake;
+      }
+      cooperative_->RunDue();
+      continue;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     if (wake > now_) now_ = wake;
     workers_[next].sleeping = false;

@@ -1,7 +1,8 @@
 // The virtual clock of headless runs. Time moves only when the driving thread (the one that did not come
 // from StartThread, normally the main thread) sleeps or advances it; threads started through StartThread
 // sleep on it and are woken one at a time at their exact virtual wake times, while the driver waits.
-// So every run interleaves the threads identically.
+// So every run interleaves the threads identically. Cooperative periodic work (RunCooperative) comes due the
+// same way: time stops at each due time and the driver runs the steps itself, where a thread would have run.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/common/cooperative_periodic.h"
 
 namespace kbz::platform {
 
@@ -29,6 +31,8 @@ class HeadlessClock : public Clock {
   void Advance(uint32_t ms);
   uint64_t Now();
   void AddListener(Listener listener);
+  // Runs that periodic work's steps at their due times while time moves; null: none.
+  void RunCooperative(CooperativePeriodic* periodic);
 
  private:
   struct Worker {
@@ -46,6 +50,7 @@ class HeadlessClock : public Clock {
   int nextId_ = 1;
   std::map<int, Worker> workers_;
   std::vector<Listener> listeners_;
+  CooperativePeriodic* cooperative_ = nullptr;  // used by the driving thread only
 };
 
 }  // namespace kbz::platform

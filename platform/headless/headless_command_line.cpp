@@ -13,7 +13,7 @@ namespace {
 
 constexpr BackendOption kOptions[] = {
     {"--step-ms", true},   {"--desktop-depth", true}, {"--modes", true},    {"--fault", true},
-    {"--audio-out", true}, {"--input", true},         {"--user-dir", true},
+    {"--audio-out", true}, {"--input", true},         {"--user-dir", true}, {"--no-threads", false},
 };
 
 bool ParseOption(const std::string& option, const std::string& value, BackendOptions* options, std::string* error) {
@@ -47,6 +47,8 @@ bool ParseOption(const std::string& option, const std::string& value, BackendOpt
       return false;
     }
     headless.userDir = value;
+  } else if (option == "--no-threads") {
+    headless.noThreads = true;
   } else {
     *error = "unknown option '" + option + "'";
     return false;
@@ -81,7 +83,8 @@ const BackendEntry kHeadlessBackendEntry = {
     "  --fault NAME         no-display, no-sound, lost-back@N, lost-back-hard@N, lost-front@N\n"
     "  --audio-out FILE     write the mixed audio output as a WAV\n"
     "  --input FILE         replay an input script\n"
-    "  --user-dir DIR       the folder games' per-user folders are made in (default ./kbz-user)\n",
+    "  --user-dir DIR       the folder games' per-user folders are made in (default ./kbz-user)\n"
+    "  --no-threads         run periodic work (the mixer's feeding) from the passes, on no thread of its own\n",
 };
 
 }  // namespace kbz::platform

@@ -1,5 +1,5 @@
 // What a headless run is told on the command line: clock step, display modes, desktop depth, faults,
-// captures and the input script.
+// captures, the input script and how periodic work runs.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,8 @@ struct HeadlessOptions {
   std::string audioOutPath;  // the sound device's mixed output as a WAV; empty: none
   std::string inputPath;     // --input: the script file, read into script once the command line is read
   InputScript script;
-  std::string userDir;  // --user-dir: the folder games' per-user folders are made in; empty: ./kbz-user/
+  std::string userDir;     // --user-dir: the folder games' per-user folders are made in; empty: ./kbz-user/
+  bool noThreads = false;  // --no-threads: periodic work runs cooperatively, from the passes, on no thread of its own
 
   bool HasFault(FaultKind kind) const {
     for (const Fault& f : faults)

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/common/thread_periodic.h"
 #include "platform/sdl/sdl_pads.h"
 #include "platform/user_files.h"
 
@@ -18,6 +19,16 @@ class SdlClock : public Clock {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   }
   void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // Sleeps until the counter's next millisecond begins.
+  uint32_t WaitForTick(uint32_t since) override {
+    for (;;) {
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+      const auto now = static_cast<uint32_t>(elapsed.count());
+      if (now != since) return now;
+      std::this_thread::sleep_until(start_ + elapsed + std::chrono::milliseconds(1));
+    }
+  }
   std::thread StartThread(std::function<void()> body) override { return std::thread(std::move(body)); }
 
  private:
@@ -51,6 +62,7 @@ class SdlBackend : public Backend {
   SoundDevice* soundDevice() override { return sound_.get(); }
   Cursors* cursors() override { return cursors_.get(); }
   Pads& pads() override { return pads_; }
+  Periodic& periodic() override { return periodic_; }
   std::string UserDataRoot() override { return SystemUserDataRoot(); }
 
   void Finish() override {
@@ -68,6 +80,7 @@ class SdlBackend : public Backend {
   std::unique_ptr<Display> display_;
   std::unique_ptr<SoundDevice> sound_;
   std::unique_ptr<Cursors> cursors_;
+  ThreadPeriodic periodic_{clock_};  // last: stops what still runs while the rest is there
 };
 
 }  // namespace

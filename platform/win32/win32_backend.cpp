@@ -5,6 +5,7 @@
 #include <mmsystem.h>
 
 #include "platform/clock.h"
+#include "platform/common/thread_periodic.h"
 #include "platform/user_files.h"
 #include "platform/win32/pads_xinput.h"
 
@@ -51,6 +52,7 @@ class Win32Backend : public Backend {
   SoundDevice* soundDevice() override { return sound_.get(); }
   Cursors* cursors() override { return cursors_.get(); }
   Pads& pads() override { return pads_; }
+  Periodic& periodic() override { return periodic_; }
   std::string UserDataRoot() override { return SystemUserDataRoot(); }
 
   // The pads are read once per pass, before the message pump delivers what they posted.
@@ -73,6 +75,7 @@ class Win32Backend : public Backend {
   std::unique_ptr<Display> display_;
   std::unique_ptr<SoundDevice> sound_;
   std::unique_ptr<Cursors> cursors_;
+  ThreadPeriodic periodic_{clock_};  // last: stops what still runs while the rest is there
 };
 
 // The default on Windows: tried first whenever it is built.

@@ -31,13 +31,13 @@ void MixerTest::SetUp() {
 void MixerTest::StartBackend(const platform::BackendOptions& options) {
   if (backend_) {
     zaxo::ZAXO_ShutdownAudio();
-    ZAXO_UsePlatform(nullptr, nullptr);
+    ZAXO_UsePlatform(nullptr, nullptr, nullptr);
     backend_.reset();
   }
   std::string error;
   backend_ = platform::CreateBackend(options, &error);
   ASSERT_TRUE(backend_) << error;
-  ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice());
+  ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice(), &backend_->periodic());
   Device()->KeepCapture(true);
   // As in a fresh process.
   zaxo::g_mixer.idCounter = 1;
@@ -50,7 +50,7 @@ void MixerTest::StartBackend(const platform::BackendOptions& options) {
 void MixerTest::TearDown() {
   zaxo::ZAXO_ShutdownAudio();
   zaxo::g_mixer.channelCount = 0;
-  ZAXO_UsePlatform(nullptr, nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
   backend_.reset();
   TakeLines();
 }

@@ -68,13 +68,13 @@ class MixerThreads : public testing::Test {
     std::string error;
     backend_ = platform::CreateBackend(options, &error);
     ASSERT_TRUE(backend_) << error;
-    ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice());
+    ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice(), &backend_->periodic());
     ZAXO_SetLogCallback(CountLine);
   }
   void TearDown() override {
     ZAXO_ShutdownAudio();
     ZAXO_SetLogCallback(nullptr);
-    ZAXO_UsePlatform(nullptr, nullptr);
+    ZAXO_UsePlatform(nullptr, nullptr, nullptr);
     backend_.reset();
   }
   // Lets the feeding thread run a few passes (it sleeps 52 ms between them).

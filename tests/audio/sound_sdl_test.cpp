@@ -124,7 +124,7 @@ TEST_F(SdlSound, AFailedOpenThroughAlsaPrintsNothing) {
 }
 
 TEST_F(SdlSound, MixerPlaysASampleBitExactThroughTheRealPath) {
-  ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice());
+  ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice(), &backend_->periodic());
   zaxo::ZAXO_SetLogCallback(nullptr);
   ASSERT_TRUE(zaxo::ZAXO_InitAudio(44100, 8, 0));
   const std::vector<int16_t> samples = Noise(44100);  // half a second of stereo
@@ -143,7 +143,7 @@ TEST_F(SdlSound, MixerPlaysASampleBitExactThroughTheRealPath) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(zaxo::ZAXO_GetChannelState(id), 0);
   zaxo::ZAXO_ShutdownAudio();
-  ZAXO_UsePlatform(nullptr, nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
   const std::string out = ReadFile(capture_);
   std::vector<int16_t> got(out.size() / 2);
   std::memcpy(got.data(), out.data(), got.size() * 2);

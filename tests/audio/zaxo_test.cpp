@@ -66,7 +66,7 @@ TEST_F(ZaxoInit, SixteenChannelsGiveTwelveMonoAndFourStereoBuffers) {
   Advance(500);
   ZAXO_ShutdownAudio();
   EXPECT_EQ(TakeLines(), (Lines{"ZAXO_ShutdownAudio ()\n", "ZAXO killed feeding thread\n"}));
-  EXPECT_FALSE(g_mixer.feedingRunning.load());
+  EXPECT_EQ(g_mixer.feeding, nullptr);
 }
 
 TEST_F(ZaxoInit, ChannelCountsOutOfRangeAreClamped) {
@@ -136,8 +136,7 @@ TEST_F(ZaxoInit, AFailedInitLeavesNothingRunning) {
     EXPECT_FALSE(ZAXO_InitAudio(44100, 32, 0));
     EXPECT_EQ(TakeLines(), (Lines{"ZAXO_InitAudio ()\n", "ZAXO_ShutdownAudio ()\n",
                                   "ZAXO DirectSound error: 'DirectSoundCreate: No audio device found'\n"}));
-    EXPECT_FALSE(g_mixer.feedingRunning.load());
-    EXPECT_FALSE(g_mixer.feedingThread.joinable());
+    EXPECT_EQ(g_mixer.feeding, nullptr);
     EXPECT_EQ(g_mixer.channelCount, 0);
   }
   // What the host still calls after a failed start finds nothing and does nothing.
@@ -153,10 +152,10 @@ TEST_F(ZaxoInit, AFailedInitLeavesNothingRunning) {
 }
 
 TEST_F(ZaxoInit, WithoutASoundDeviceInitFailsQuietly) {
-  ZAXO_UsePlatform(nullptr, nullptr);
+  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
   EXPECT_FALSE(ZAXO_InitAudio(44100, 32, 0));
   EXPECT_EQ(TakeLines(), (Lines{"ZAXO_InitAudio ()\n", "ZAXO_ShutdownAudio ()\n", "ZAXO_ShutdownAudio ()\n"}));
-  ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice());
+  ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice(), &backend_->periodic());
 }
 
 using ZaxoChannels = MixerTest;

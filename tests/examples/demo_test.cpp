@@ -45,11 +45,14 @@ int FindLine(const RunResult& r, const std::string& text, int from = -1) {
 
 int64_t FrameOfPass(int pass) { return static_cast<int64_t>(pass) * kStepMs * kRate / 1000; }
 
-// Exactly what ./kebzo.sh demo runs when there is no display.
-RunResult RunScriptedDemo(const TempDir& out, const std::map<std::string, std::string>& env = {}) {
-  return RunKebzo({"--headless", "--frames", "600", "--input", "demo-input.txt", "--screenshot", out.File("shot.png"),
-                   "--audio-out", out.File("audio.wav")},
-                  DemoDir(), env);
+// Exactly what ./kebzo.sh demo runs when there is no display (and any further options).
+RunResult RunScriptedDemo(const TempDir& out, const std::map<std::string, std::string>& env = {},
+                          const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args = {
+      "--headless",  "--frames",           "600", "--input", "demo-input.txt", "--screenshot", out.File("shot.png"),
+      "--audio-out", out.File("audio.wav")};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunKebzo(args, DemoDir(), env);
 }
 
 // The log without the mixer's line that prints a sample's address (it moves from run to run).
@@ -153,6 +156,22 @@ TEST(DemoGame, ScalarLevelGivesTheSameRun) {
   ASSERT_FALSE(audio.empty());
   EXPECT_TRUE(shot == own.Read("shot.png")) << "the screenshots differ";
   EXPECT_TRUE(audio == own.Read("audio.wav")) << "the audio captures differ";
+  EXPECT_EQ(StableLog(first), StableLog(second));
+}
+
+// The mixer's feeding runs on a thread of its own, or with --no-threads from the passes: the same steps at the same
+// virtual times, so the same picture, sound and log.
+TEST(DemoGame, NoThreadsGivesTheSameRun) {
+  TempDir threads, passes;
+  const RunResult first = RunScriptedDemo(threads);
+  const RunResult second = RunScriptedDemo(passes, {}, {"--no-threads"});
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  const std::string shot = threads.Read("shot.png"), audio = threads.Read("audio.wav");
+  ASSERT_FALSE(shot.empty());
+  ASSERT_FALSE(audio.empty());
+  EXPECT_TRUE(shot == passes.Read("shot.png")) << "the screenshots differ";
+  EXPECT_TRUE(audio == passes.Read("audio.wav")) << "the audio captures differ";
   EXPECT_EQ(StableLog(first), StableLog(second));
 }
 

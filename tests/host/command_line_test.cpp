@@ -42,6 +42,7 @@ TEST(CommandLine, AcceptsEveryOption) {
                      "rec.txt",
                      "--user-dir",
                      "saves",
+                     "--no-threads",
                      "--watch"},
                     &o, &error))
       << error;
@@ -60,6 +61,7 @@ TEST(CommandLine, AcceptsEveryOption) {
   EXPECT_EQ(h.audioOutPath, "a.wav");
   EXPECT_EQ(o.recordPath, "rec.txt");
   EXPECT_EQ(h.userDir, "saves");
+  EXPECT_TRUE(h.noThreads);
   EXPECT_TRUE(o.watch);
 }
 
@@ -85,6 +87,7 @@ TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
   EXPECT_EQ(o.backend.headlessOptions.modes[8], (platform::DisplayMode{1024, 768, 16}));
   EXPECT_TRUE(o.recordPath.empty());
   EXPECT_FALSE(o.watch);
+  EXPECT_FALSE(o.backend.headlessOptions.noThreads);
 }
 
 TEST(CommandLine, RejectsWithAMessageNamingTheProblem) {

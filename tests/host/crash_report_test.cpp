@@ -129,6 +129,7 @@ TEST(CrashReport, NamesTheEntryTheEventAndTheSignal) {
         "called from the game module at: " + test::NativePath(TestModulePath("crash_module")) + "+0x"},
        false},
       {"event", "1 mouse down right 5 7\n", {"callback: OnEvent (EV_MOUSE_DOWN 3: 5 7 511), frame 1"}, false},
+      {"key-event", "2 key down 65\n", {"callback: OnEvent (EV_KEY_DOWN 16: 65 0 0), frame 2"}, false},
       {"shutdown",
        "",
        {"signal: SIGFPE (arithmetic fault), fault address 0x", "callback: Shutdown, frame 4",

@@ -1,6 +1,6 @@
 /* A module that faults where KBZ_T_CRASH says: "update" writes through a null pointer in the third Update,
-   "init" in Init, "event" aborts in OnEvent on its first event, "shutdown" divides by zero in Shutdown. It
-   logs every Update. */
+   "init" in Init, "event" aborts in OnEvent on its first event, "key-event" asks for the extension's key events
+   and aborts on its first event, "shutdown" divides by zero in Shutdown. It logs every Update. */
 #include <kebzo/kebzo.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +20,10 @@ static int CrashIn(const char* where) {
 static void Init(void) {
   s_record.services->Log("crash test: init\n");
   if (CrashIn("init")) *s_nowhere = 1;
+  if (CrashIn("key-event")) {
+    const KbzExt* ext = (const KbzExt*)s_record.services->QueryLibrary(KBZ_EXT_LIBRARY, KBZ_EXT_NAME);
+    if (ext != 0) ext->SetEventMask(KBZ_EVENT_BIT(EV_KEY_DOWN));
+  }
 }
 
 static void Shutdown(void) {
@@ -35,7 +39,7 @@ static void Update(float seconds) {
 
 static void OnEvent(ModuleEvent event) {
   (void)event;
-  if (CrashIn("event")) abort();
+  if (CrashIn("event") || CrashIn("key-event")) abort();
 }
 
 ModuleRecord* KP_GetInterface(void) {

@@ -255,6 +255,8 @@ int Run(HostContext& host, const HostOptions& options) {
   LogAllocate();
   host.services = BuildServicesTable();
   ReadConfig();
+  // A run from live input keeps its own recording unless --record names one or kebzo.ini turns it off.
+  if (options.recordPath.empty() && host.config.recordInput != 0 && host.backend->LiveInput()) RecordOpenForRun();
   LogPrintf("INIT KEBZO (BUILD 00%d)\n", kBuildNumber);
   LogPrintf("-----------------------\n");
   LinkSubsystems(host);

@@ -41,6 +41,9 @@ class Backend {
   // platform/user_files.h's SystemUserDataRoot(); headless: --user-dir, else ./kbz-user/. Empty: none known.
   virtual std::string UserDataRoot() = 0;
 
+  // Whether a run's input comes from the user and the system's clock, so that the host keeps a recording of
+  // it for replaying a crash. Headless: no, its command line (script and step) already replays the run.
+  virtual bool LiveInput() const { return true; }
   // Called by the main loop at the start of every pass, before the message pump. Headless: advances the
   // virtual clock by one step and queues the input script's events for this pass.
   virtual void BeginPass() {}

@@ -225,6 +225,9 @@ void AudioShutdown() {
   FlushSoundCache();
   LogPrintf("-Shutdown Sound\n");
   if (host.audioRunning) host.audioInterface->ZAXO_ShutdownAudio();
+  platform::SoundDevice* device = host.backend != nullptr ? host.backend->soundDevice() : nullptr;
+  if (device != nullptr && device->Underruns() >= 0)
+    LogPrintf("Sound device underruns: %lld\n", static_cast<long long>(device->Underruns()));
 }
 
 void GraphicsShutdown() {

@@ -19,6 +19,8 @@
 #   ./kebzo.sh bench-windows  the presentation and mixing benchmarks cross-built for x86_64 Windows, run under
 #                          Wine next to the Linux build's (scripts/bench-windows.sh)
 #   ./kebzo.sh format      format the sources with the repository's .clang-format
+#   ./kebzo.sh soak        the demo for an hour of game time headless and ten minutes in a window on Xvfb, with
+#                          memory, handles, kbz.log and sound underruns sampled (scripts/soak.sh; not in CI)
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -114,6 +116,12 @@ case "$cmd" in
     configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DKEBZO_WERROR=ON -DKEBZO_BENCH=OFF -DKEBZO_SANITIZE=thread
     build build-tsan kbz_tsan_tests
     TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'audio|sanitizer-control' "$@"
+    ;;
+  soak)
+    deps
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    build build kebzo image_tool demo demo_data
+    bash scripts/soak.sh "$@"
     ;;
   fuzz-ci)
     deps fuzz

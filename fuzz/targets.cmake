@@ -54,6 +54,13 @@ if(EXISTS "${CMAKE_SOURCE_DIR}/resources/bitmaps.cpp")
   set(KBZ_FUZZ_LIBS_anim kbz_resources kbz_host)
 endif()
 
+# The extension's drawing at every vector level against the pixel-by-pixel reference of the renderer's tests.
+if(EXISTS "${CMAKE_SOURCE_DIR}/render/draw_ext.cpp")
+  list(APPEND KBZ_FUZZ_TARGETS draw)
+  set(KBZ_FUZZ_SOURCES_draw "${CMAKE_SOURCE_DIR}/tests/render/ext_reference.cpp")
+  set(KBZ_FUZZ_LIBS_draw kbz_host kbz_render)
+endif()
+
 # fuzz/regressions/N holds the inputs of findings, replayed by the tests for ever.
 function(kbz_fuzz_common_sources out name)
   set(${out} "${KBZ_FUZZ_DIR}/targets/fuzz_${name}.cpp" "${KBZ_FUZZ_DIR}/fuzz_support.cpp" ${KBZ_FUZZ_SOURCES_${name}}

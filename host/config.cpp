@@ -69,6 +69,8 @@ void ReadConfig() {
         ParseConfigLine(line, "log_to_file", &config.logToFile);
       else if (std::strstr(line, "fullscreen_desktop") != nullptr)
         ParseConfigLine(line, "fullscreen_desktop", &config.fullscreenDesktop);
+      else if (std::strstr(line, "record_input") != nullptr)
+        ParseConfigLine(line, "record_input", &config.recordInput);
       else if (std::strstr(line, "scale") != nullptr)
         ParseScaleLine(line, &config.scaleMode);
     }

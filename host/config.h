@@ -1,5 +1,5 @@
-// The configuration file "kebzo.ini": the developer switches enable_console and log_to_file, and how full
-// screen and the picture's scaling behave (fullscreen_desktop, scale).
+// The configuration file "kebzo.ini": the developer switches enable_console and log_to_file, how full
+// screen and the picture's scaling behave (fullscreen_desktop, scale), and record_input.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ struct HostConfig {
   int32_t logToFile = 0;                     // completed log lines go to "kbz.log"
   int32_t fullscreenDesktop = 0;             // full screen keeps the desktop's mode and covers it with the picture
   ScaleMode scaleMode = ScaleMode::Stretch;  // how the frame fills a client area of another size
+  int32_t recordInput = 1;                   // the run keeps its own input recording (kbz-input.txt)
 };
 
 // Reads "kebzo.ini" from the working directory into the current host context's configuration; both

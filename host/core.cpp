@@ -195,6 +195,9 @@ void AudioShutdown() {
   FlushSoundCache();
   LogPrintf("-Shutdown Sound\n");
   if (host.audioRunning) host.audioInterface->ZAXO_ShutdownAudio();
+  platform::SoundDevice* device = host.backend != nullptr ? host.backend->soundDevice() : nullptr;
+  if (device != nullptr && device->Underruns() >= 0)
+    LogPrintf("Sound device underruns: %lld\n", static_cast<long long>(device->Underruns()));
 }
 
 void GraphicsShutdown() {
@@ -224,6 +227,8 @@ bool HostStart(HostContext& host, const HostOptions& options, int* status) {
   LogAllocate();
   host.services = BuildServicesTable();
   ReadConfig();
+  // A run from live input keeps its own recording unless --record names one or kebzo.ini turns it off.
+  if (options.recordPath.empty() && host.config.recordInput != 0 && host.backend->LiveInput()) RecordOpenForRun();
   LogPrintf("INIT KEBZO (BUILD 00%d)\n", kBuildNumber);
   LogPrintf("-----------------------\n");
   LinkSubsystems(host);

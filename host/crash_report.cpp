@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/input_record.h"
 #include "host/log.h"
 #include "kebzo/ext.h"
 #include "platform/fault_handler.h"
@@ -231,6 +232,17 @@ void Report(const platform::FaultInfo& fault) {
 
   if (g_module.start != g_module.end) {
     g_line.Text("game module: ").Text(g_module.path).Text(", loaded at ").Hex(g_module.start);
+    WriteLineBoth(file);
+  }
+
+  // The run's input up to this pass, for a replay that reaches the same callback and frame.
+  int64_t stoppedAt = -1;
+  if (const char* recording = RecordWriteAtFault(&stoppedAt)) {
+    g_line.Text("input recording: ").Text(recording);
+    if (stoppedAt >= 0)
+      g_line.Text(" (it stopped at pass ").Dec(stoppedAt).Text(": a replay does not reach this crash)");
+    else
+      g_line.Text(" (replay: kebzo --headless --input ").Text(recording).Text(")");
     WriteLineBoth(file);
   }
 

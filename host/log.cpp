@@ -1,6 +1,7 @@
 // The log ring, the log file and the log lock.
 #include "host/log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,19 +17,45 @@ int g_first = 0;
 int g_current = 0;
 int g_length = 0;  // characters in the current line
 bool g_toFile = false;
+uint64_t g_fileLimit = kLogFileRunLimit;
+uint64_t g_fileBytes = 0;    // what this run added to kbz.log
+bool g_fileEnded = false;    // this run's limit was reached
+bool g_fileFailing = false;  // the latest write failed (reported once until one succeeds)
 char g_format[kLogMessageBytes];
 
 char* Line(int slot) { return g_ring + static_cast<size_t>(slot) * kLogLineBytes; }
 
-void CompleteLine() {
-  if (g_toFile) {
-    if (FILE* f = std::fopen("kbz.log", "a")) {
-      std::fputs(Line(g_current), f);
-      std::fputc('\n', f);
-      std::fflush(f);
-      std::fclose(f);
-    }
+// Appends a completed line to kbz.log, within this run's limit. A file that cannot be opened or written (a
+// read-only folder, a full disk) is reported once on standard error; the run goes on.
+void WriteFileLine(const char* text) {
+  if (g_fileEnded) return;
+  const size_t length = std::strlen(text);
+  char last[160];
+  if (g_fileBytes + length + 1 > g_fileLimit) {
+    std::snprintf(last, sizeof last, "kbz.log: this run's lines end here, at the limit of %llu bytes a run",
+                  static_cast<unsigned long long>(g_fileLimit));
+    text = last;
+    g_fileEnded = true;
   }
+  FILE* f = std::fopen("kbz.log", "a");
+  bool ok = f != nullptr;
+  if (ok) {
+    ok = std::fputs(text, f) >= 0 && std::fputc('\n', f) != EOF;
+    ok = std::fclose(f) == 0 && ok;
+  }
+  const int error = errno;
+  if (ok) {
+    g_fileBytes += std::strlen(text) + 1;
+    g_fileFailing = false;
+  } else if (!g_fileFailing) {
+    g_fileFailing = true;
+    std::fprintf(stderr, "kebzo: cannot write kbz.log (%s); the log goes on to standard output only\n",
+                 std::strerror(error));
+  }
+}
+
+void CompleteLine() {
+  if (g_toFile) WriteFileLine(Line(g_current));
   g_current = (g_current + 1) % kLogRingLines;
   if (g_current <= g_first) g_first = (g_current + 1) % kLogRingLines;
   Line(g_current)[0] = '\0';
@@ -56,6 +83,9 @@ void LogAllocate() {
   std::lock_guard<std::mutex> lock(g_logMutex);
   std::free(g_ring);
   g_ring = static_cast<char*>(std::calloc(kLogRingLines, kLogLineBytes));
+  g_fileBytes = 0;
+  g_fileEnded = false;
+  g_fileFailing = false;
   g_first = 0;
   g_current = 0;
   g_length = 0;
@@ -73,6 +103,11 @@ void LogFree() {
 void LogSetToFile(bool toFile) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   g_toFile = toFile;
+}
+
+void LogSetFileLimitForTesting(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  g_fileLimit = bytes != 0 ? bytes : kLogFileRunLimit;
 }
 
 bool LogToFile() {

@@ -20,6 +20,12 @@ void LogFree();
 void LogSetToFile(bool toFile);
 bool LogToFile();
 
+// What one run may add to "kbz.log" (the file is kept across runs): past it the run writes one last line
+// saying so, and its later lines reach standard output and the ring only. Counted from LogAllocate.
+inline constexpr uint64_t kLogFileRunLimit = 16ull << 20;
+// A smaller limit for tests (0: back to kLogFileRunLimit).
+void LogSetFileLimitForTesting(uint64_t bytes);
+
 // Formats with printf rules (messages cut at 1023 characters), writes to standard output, then appends to
 // the ring. The service Log is this function.
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -58,6 +58,10 @@ class Backend {
   // may return before the first: it keeps copies of pass and done and calls them from the loop.
   virtual void RunPasses(const std::function<PassResult()>& pass, const std::function<void()>& done);
 
+  // Whether a run's input comes from the user and the system's clock, so that the host keeps a recording of
+  // it for replaying a crash. Headless: no, its command line (script and step) already replays the run.
+  virtual bool LiveInput() const { return true; }
+
   // Called by the host at the start of every pass, before the message pump. Headless: advances the
   // virtual clock by one step (running the periodic work that comes due) and queues the input script's
   // events for this pass.

@@ -133,13 +133,19 @@ void FaultWrite(int fd, const char* text) {
   if (fd < 0 || text == nullptr) return;
   size_t length = 0;
   while (text[length] != '\0') ++length;
-  while (length > 0) {
-    const ssize_t n = write(fd, text, length);
+  FaultWriteBytes(fd, text, length);
+}
+
+bool FaultWriteBytes(int fd, const char* data, size_t size) {
+  if (fd < 0) return false;
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    length -= static_cast<size_t>(n);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
   }
+  return true;
 }
 
 int FaultBacktrace(uintptr_t instructionAddress, void** frames, int capacity) {

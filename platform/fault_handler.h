@@ -7,6 +7,7 @@
 // allocation, no locks, no stdio). Everything it needs must be prepared beforehand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kbz::platform {
@@ -41,6 +42,8 @@ int FaultOpenFile(const char* path);
 void FaultCloseFile(int fd);
 // Writes a zero-terminated text (null writes nothing).
 void FaultWrite(int fd, const char* text);
+// Writes size bytes; false when the system wrote fewer (errno tells why). Also usable outside the handler.
+bool FaultWriteBytes(int fd, const char* data, size_t size);
 // The faulting thread's stack, innermost first, as code addresses: the faulting instruction, then return
 // addresses. Frames inside the handler itself are left out when the faulting instruction is among them.
 // Returns the number of frames stored.

@@ -89,6 +89,9 @@ class SoundDevice {
 
   // Called once when the host ends: writes the capture the options asked for.
   virtual void Finish() {}
+  // The times the output ran dry since the device was made (the host logs it at shutdown); -1 when this
+  // device does not count them (an output on a virtual clock cannot run dry).
+  virtual int64_t Underruns() { return -1; }
 };
 
 }  // namespace kbz::platform

@@ -89,6 +89,7 @@ ci_runs() {
     image) echo 6000 ;;
     ogg) echo 8000 ;;
     font_text) echo 40000 ;;
+    draw) echo 30000 ;;
     anim | wav | font_binary) echo 100000 ;;
     *) echo 200000 ;;
   esac

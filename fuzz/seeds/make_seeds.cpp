@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,60 @@ void ImageSeeds() {
   SDL_FreeSurface(rgb);
 }
 
+// ---- The extension's drawing: kind, sizes, options, blend factors, alpha, pixel seed, rectangle, then the
+// call's own values (see fuzz/targets/fuzz_draw.cpp).
+
+Bytes DrawScene(uint8_t kind, uint8_t options, uint8_t srcFactor, uint8_t dstFactor, uint8_t alpha,
+                std::initializer_list<int> rect) {
+  Bytes b;
+  for (uint8_t v : {kind, uint8_t{12}, uint8_t{9}, uint8_t{30}, uint8_t{20}, options, srcFactor, dstFactor, alpha})
+    b.push_back(static_cast<char>(v));
+  U32(&b, 0x2545F491u);  // pixel seed
+  for (int v : rect) U16(&b, static_cast<uint32_t>(v) & 0xFFFF);
+  return b;
+}
+
+void DrawSeeds() {
+  // Tinted: inside, across the target's corner, a part past the bitmap's edges.
+  Bytes b = DrawScene(0, 1, 2, 4, 255, {0, 0, 13, 10});
+  U16(&b, 3), U16(&b, 2), U32(&b, 0xFFFFFFFFu);
+  Put("draw", "tinted-inside", b);
+  b = DrawScene(0, 3, 1, 0, 128, {2, 1, 9, 8});
+  U16(&b, static_cast<uint32_t>(-4) & 0xFFFF), U16(&b, 17), U32(&b, 0x80FF4020u);
+  Put("draw", "tinted-corner", b);
+  b = DrawScene(0, 4, 2, 1, 200, {-5, -3, 40, 30});
+  U16(&b, 1), U16(&b, 1), U32(&b, 0xC0102030u);
+  Put("draw", "tinted-self-part-past-edges", b);
+  // Transformed, on the 1/16 grid: turned and scaled with filtering; mirrored; a quarter turn, self.
+  auto transform = [](Bytes b, std::initializer_list<int> grid, uint32_t tint, uint32_t flags) {
+    for (int v : grid) U16(&b, static_cast<uint32_t>(v) & 0xFFFF);
+    U32(&b, tint), U32(&b, flags);
+    return b;
+  };
+  Put("draw", "transformed-turned-bilinear",
+      transform(DrawScene(1, 1, 2, 4, 255, {0, 0, 12, 9}), {240, 160, 96, 72, 24, 40, 30 * 16}, 0xFFFFFFFFu, 4));
+  Put("draw", "transformed-mirrored",
+      transform(DrawScene(1, 0, 1, 0, 255, {1, 1, 11, 8}), {8, 8, 0, 0, 32, 16, 0}, 0xFF80C0FFu, 3));
+  Put("draw", "transformed-quarter-turn-self",
+      transform(DrawScene(1, 6, 2, 1, 90, {0, 0, 30, 20}), {160, 160, 8, 8, 16, 16, 90 * 16}, 0x7FFFFFFFu, 0));
+  // Raw floats: a huge angle and tiny scales.
+  b = DrawScene(1, 16 | 1, 2, 4, 255, {0, 0, 12, 9});
+  for (uint32_t bits : {0x41200000u, 0x41000000u, 0x40000000u, 0x3F800000u, 0x3B800000u, 0x43800000u, 0x4E6E6B28u})
+    U32(&b, bits);
+  U32(&b, 0xFFFFFFFFu), U32(&b, 4);
+  Put("draw", "transformed-raw-floats", b);
+  // Text: plain, wrapped, centred with line feeds.
+  auto text = [](Bytes b, uint32_t flags, int wrap, uint32_t tint, int x, int y, const char* words) {
+    U32(&b, flags), U16(&b, static_cast<uint32_t>(wrap) & 0xFFFF), U32(&b, tint);
+    U16(&b, static_cast<uint32_t>(x) & 0xFFFF), U16(&b, static_cast<uint32_t>(y) & 0xFFFF);
+    return b + words;
+  };
+  Put("draw", "text-plain", text(DrawScene(2, 0, 2, 4, 255, {0, 0, 1, 1}), 0, 0, 0xFFFFFFFFu, 2, 3, "Hello, kAbz!"));
+  Put("draw", "text-wrapped",
+      text(DrawScene(2, 0, 1, 0, 255, {0, 0, 1, 1}), 1, 20, 0xFF40FF40u, 0, 0, "two words and\nmore of them"));
+  Put("draw", "text-centred", text(DrawScene(2, 32, 2, 1, 180, {0, 0, 1, 1}), 0x20, 0, 0x80FFFFFFu, 15, 1, "ab\ncd e"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -418,6 +473,7 @@ int main(int argc, char** argv) {
   WavSeeds();
   OggSeeds();
   ImageSeeds();
+  DrawSeeds();
   if (g_failures != 0) return 1;
   // Marks the corpus complete for the build.
   Put(".", ".stamp", "seeds\n");

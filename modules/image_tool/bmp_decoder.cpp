@@ -4,7 +4,8 @@
 // 32-bit pixels without masks carry alpha in their fourth byte, and when every fourth byte is 0 the image is
 // opaque (the alpha flag stays set); an index past the palette's entries makes the file invalid, except in
 // run-length data, where it reads black; pixels that run-length data skips or leaves out get palette entry 0.
-// Run-length codes that leave the picture make the file invalid.
+// Run-length data is read as tools write it: a run or move past the right edge is clipped to the picture (the
+// rest of that row's pixels dropped), and one past the top row ends the picture.
 #include "bmp_decoder.h"
 
 #include <cstdlib>
@@ -64,7 +65,8 @@ struct Info {
 
 // Run-length data into one index per pixel (rows in file order: bottom first). Codes: count + index (a run),
 // 0 + 0 (end of row), 0 + 1 (end of picture), 0 + 2 + dx + dy (move), 0 + n (n indices follow, padded to
-// 16 bits). A run or move that leaves the picture makes the file invalid.
+// 16 bits). Writers pad rows past the picture's width (an 854-pixel row coded as 856), so a run or move that
+// crosses the right edge keeps only the pixels inside; a run or move past the last row ends the picture.
 bool DecodeRunLength(ByteReader& in, const Info& info, std::vector<uint8_t>* indices) {
   const size_t width = static_cast<size_t>(info.width);
   const size_t height = static_cast<size_t>(info.height);
@@ -75,8 +77,8 @@ bool DecodeRunLength(ByteReader& in, const Info& info, std::vector<uint8_t>* ind
     uint8_t code[2];
     if (!in.Read(code, 2)) return false;
     if (code[0] > 0) {  // a run: with 4 bits, two indices alternate
-      if (y >= height || code[0] > width - x) return false;
-      for (int i = 0; i < code[0]; ++i)
+      if (y >= height) return true;
+      for (size_t i = 0; i < code[0] && x < width; ++i)
         (*indices)[y * width + x++] = four ? ((i & 1) ? (code[1] & 15) : (code[1] >> 4)) : code[1];
       continue;
     }
@@ -89,17 +91,17 @@ bool DecodeRunLength(ByteReader& in, const Info& info, std::vector<uint8_t>* ind
     if (code[1] == 2) {
       uint8_t move[2];
       if (!in.Read(move, 2)) return false;
-      x += move[0];
+      x = x + move[0] < width ? x + move[0] : width;
       y += move[1];
-      if (x > width || y > height) return false;
+      if (y >= height) return true;
       continue;
     }
+    if (y >= height) return true;
     const size_t n = code[1];
-    if (y >= height || n > width - x) return false;
     const size_t bytes = four ? (n + 1) / 2 : n;
     uint8_t literal[256];
     if (!in.Read(literal, bytes) || !in.Skip(static_cast<int64_t>(bytes & 1))) return false;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n && x < width; ++i)
       (*indices)[y * width + x++] = four ? ((i & 1) ? (literal[i / 2] & 15) : (literal[i / 2] >> 4)) : literal[i];
   }
 }

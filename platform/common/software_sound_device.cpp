@@ -49,6 +49,7 @@ Result SoftwareSoundDevice::SetOutputFormat(int32_t rate) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     output_ = false;
+    timing_ = false;
     outputRate_ = rate;
     for (auto& buffer : buffers_) buffer->ResetFraction();
   }
@@ -107,6 +108,7 @@ void SoftwareSoundDevice::Close() {
     open_ = false;
     priority_ = false;
     output_ = false;
+    timing_ = false;
     outputRate_ = 0;
   }
   CloseOutputDevice();
@@ -120,6 +122,26 @@ void SoftwareSoundDevice::Render(int16_t* out, uint32_t frames) {
   }
   const SoundMixLevel level = SoundMixLevelInUse();
   const uint32_t rate = static_cast<uint32_t>(outputRate_);
+  if (countUnderruns_) {
+    // The output asks for frames no later than it plays them: frames asked for fewer than the time since
+    // the first ask covers mean it played silence in between. Counted once, then timed afresh.
+    const auto now = std::chrono::steady_clock::now();
+    if (timing_) {
+      const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - timeStart_).count();
+      const uint64_t due = static_cast<uint64_t>(elapsed) * rate / 1000000u;
+      const uint64_t slack = static_cast<uint64_t>(rate) * kUnderrunSlackMs / 1000u;
+      if (due > framesSinceStart_ + slack) {
+        underruns_.fetch_add(1, std::memory_order_relaxed);
+        timing_ = false;
+      }
+    }
+    if (!timing_) {
+      timing_ = true;
+      timeStart_ = now;
+      framesSinceStart_ = 0;
+    }
+    framesSinceStart_ += frames;
+  }
   while (frames > 0) {
     const uint32_t n = std::min(frames, kChunkFrames);
     std::memset(left_, 0, n * sizeof(int32_t));
@@ -130,6 +152,8 @@ void SoftwareSoundDevice::Render(int16_t* out, uint32_t frames) {
     frames -= n;
   }
 }
+
+int64_t SoftwareSoundDevice::Underruns() { return countUnderruns_ ? underruns_.load(std::memory_order_relaxed) : -1; }
 
 int32_t SoftwareSoundDevice::OutputRate() {
   std::lock_guard<std::mutex> lock(mutex_);

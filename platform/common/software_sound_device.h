@@ -3,6 +3,8 @@
 // audio callback, or the virtual clock of headless runs) and calls Render.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,10 @@ class SoftwareSoundDevice : public SoundDevice {
   void Render(int16_t* out, uint32_t frames);
   // The output rate set by SetOutputFormat; 0 while there is no output.
   int32_t OutputRate();
+  // With CountUnderruns: the times Render found that real time had used more output than it had been asked
+  // for (by more than kUnderrunSlackMs), so the output must have played silence. Else -1.
+  int64_t Underruns() override;
+  static constexpr uint32_t kUnderrunSlackMs = 10;
 
  protected:
   // The backend's parts: reach the output device, start the output at a rate, stop it. StopOutput is called
@@ -50,6 +56,8 @@ class SoftwareSoundDevice : public SoundDevice {
   virtual void CloseOutputDevice() {}
   // Output frames that the output reads ahead of the play cursor: the write cursors stand that far ahead.
   void SetWriteLead(uint32_t frames);
+  // The output runs in real time: Render keeps the count Underruns reports. Call before the output starts.
+  void CountUnderruns() { countUnderruns_ = true; }
 
  private:
   friend class SoftwareSoundBuffer;
@@ -62,6 +70,12 @@ class SoftwareSoundDevice : public SoundDevice {
   int32_t outputRate_ = 0;
   uint32_t writeLead_ = 512;
   std::vector<std::unique_ptr<SoftwareSoundBuffer>> buffers_;
+  // Underrun counting: the frames Render was asked for since timeStart_, the time of the first of them.
+  bool countUnderruns_ = false;
+  bool timing_ = false;
+  std::chrono::steady_clock::time_point timeStart_;
+  uint64_t framesSinceStart_ = 0;
+  std::atomic<int64_t> underruns_{0};
   int32_t left_[kChunkFrames];
   int32_t right_[kChunkFrames];
 };

@@ -42,6 +42,7 @@ class HeadlessBackend : public Backend {
   // A pass with a step in the script ends that many milliseconds after the previous pass began (as the
   // main loop measures it; idle sleeps of the previous pass count towards it); any other pass advances the
   // clock by --step-ms.
+  bool LiveInput() const override { return false; }
   void BeginPass() override {
     context_.pass = nextPass_++;
     const uint64_t start = clock_.Now();

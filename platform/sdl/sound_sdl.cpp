@@ -44,6 +44,7 @@ class SdlSoundDevice : public SoftwareSoundDevice {
  public:
   explicit SdlSoundDevice(SdlContext& context) : period_(std::clamp(context.options.audioPeriodFrames, 64, 8192)) {
     SetWriteLead(static_cast<uint32_t>(period_));
+    CountUnderruns();
   }
   ~SdlSoundDevice() override { Close(); }
 

@@ -87,6 +87,34 @@ TEST(LogFile, CompletedLinesOnlyAndAppended) {
   EXPECT_EQ(dir.Read("kbz.log"), "earlier run\nfirst" + end + std::string(127, 'x') + end);
 }
 
+// One run adds at most its limit to the file, ending with a line that says so; the ring and standard output
+// still get every line, and the next run starts a new allowance.
+TEST(LogFile, EachRunStopsAtItsLimitWithALastLine) {
+  test::TempDir dir;
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  LogSetFileLimitForTesting(100);
+  LogAllocate();
+  LogSetToFile(true);
+  for (int i = 0; i < 20; ++i) LogPrintf("line %02d 789\n", i);  // 12 bytes each
+  EXPECT_STREQ(LogLine(19), "line 19 789");
+  const std::string first = dir.ReadText("kbz.log");
+  LogAllocate();  // the next run
+  LogPrintf("next run\n");
+  LogSetToFile(false);
+  LogFree();
+  LogSetFileLimitForTesting(0);
+  const std::string both = dir.ReadText("kbz.log");
+  ASSERT_EQ(chdir(old), 0);
+  const std::string last = "kbz.log: this run's lines end here, at the limit of 100 bytes a run\n";
+  EXPECT_EQ(first,
+            "line 00 789\nline 01 789\nline 02 789\nline 03 789\nline 04 789\nline 05 789\nline 06 789\n"
+            "line 07 789\n" +
+                last);
+  EXPECT_EQ(both, first + "next run\n");
+}
+
 TEST(LogWithoutRing, LoggingBeforeTheRingExistsIsHarmless) {
   LogPrintf("no ring yet\n");
   LogAppend("still none\n");

@@ -320,6 +320,52 @@ void AddBmps(Fixtures& out) {
                 0, 1};                                     // end of bitmap
     out.push_back({"bmp4_rle", BmpBytes(rle)});
   }
+  {
+    // Run-length data as tools write it (6 x 3 pixels, 8 bits; the last 4 bits): rows padded past the width,
+    // so runs, absolute runs and moves cross the right edge and keep only what lies inside; a run or move past
+    // the top row ends the picture, whatever follows. The digests equal ImageMagick 6.9's pixels of these files.
+    BmpLayout rle;
+    rle.width = 6;
+    rle.height = 3;
+    rle.bits = 8;
+    rle.compression = 1;
+    for (int e = 0; e < 4; ++e) rle.palette.insert(rle.palette.end(), {static_cast<uint8_t>(e * 60), 10, 200, 0});
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"bmp8_rle_run_past_right_edge",
+         {8, 1, 0, 0,          // 8 x 1: two past the edge
+          3, 2, 5, 3, 0, 0,    // 3 x 2, then 5 x 3: two past the edge
+          6, 1, 2, 2, 0, 1}},  // a full row, then 2 x 2 past the edge
+        {"bmp8_rle_absolute_past_right_edge", {0, 8, 1, 2, 3, 1, 2, 3, 1, 2, 0, 0,  // 8 indices: two past
+                                               4, 2, 0, 3, 1, 2, 3, 0, 0, 0,        // 4 x 2, 3 indices (padded)
+                                               6, 3, 0, 1}},
+        {"bmp8_rle_delta_past_right_edge",
+         {2, 1, 0, 2, 5, 1,  // 2 x 1, a move 5 right (one past) and 1 up
+          3, 3, 0, 0,        // on the right edge: dropped
+          6, 2, 0, 1}},
+        {"bmp8_rle_run_past_top",
+         {6, 1, 0, 0, 6, 2, 0, 0, 6, 3, 0, 0,  // three full rows
+          4, 1, 0, 0, 9}},                     // a run above them, then junk
+        {"bmp8_rle_delta_past_top",
+         {6, 1, 0, 0, 3, 2, 0, 2, 0, 5,  // a row and a half, a move 5 up,
+          4, 3, 0, 0}},                  // a run and no end code
+    };
+    for (const auto& [name, data] : cases) {
+      rle.data = data;
+      out.push_back({name, BmpBytes(rle)});
+    }
+    rle.width = 5;
+    rle.bits = 4;
+    rle.compression = 2;
+    rle.palette.resize(4 * 4);
+    rle.data = {8, 0x12, 0,    0,                        // 8 alternating: three past the edge
+                0, 7,    0x32, 0x10, 0x30, 0x00, 0, 0,   // 7 indices: two past
+                0, 2,    3,    0,    4,    0x33, 0, 1};  // a move 3 right, 4 x 3: two past
+    out.push_back({"bmp4_rle_past_right_edge", BmpBytes(rle)});
+  }
+  // Files written by ImageMagick 6.9 (run-length, 8 bits), whose rows are coded past the width (854 pixels as
+  // 856, 2158 as 2160); their pixels are ImageMagick's reading of them (data/<name>.rgba).
+  for (const char* name : {"im_rle8_854x6", "im_rle8_2158x3"})
+    out.push_back({name, ReadAll(ProgramDir() / "image_tool_data" / (std::string(name) + ".bmp"))});
 }
 
 void AddGifs(Fixtures& out) {
@@ -468,6 +514,23 @@ TEST_F(DecoderDigestTest, EveryFixtureMatchesTheTable) {
   if (Writing()) {
     std::ofstream(SourceDataDir() / "decoded_digests.txt", std::ios::binary) << written;
     GTEST_SKIP() << "wrote " << Utf8(SourceDataDir() / "decoded_digests.txt");
+  }
+}
+
+// Run-length BMP files as ImageMagick writes them (rows coded past the width): every pixel as ImageMagick
+// itself reads them.
+TEST_F(DecoderDigestTest, ToolWrittenRunLengthBmpsMatchTheToolsPixels) {
+  for (const char* name : {"im_rle8_854x6", "im_rle8_2158x3"}) {
+    const Result r = Decode(DataDir() / (std::string(name) + ".bmp"));
+    ASSERT_TRUE(r.ok) << name;
+    const std::string reference = ReadAll(DataDir() / (std::string(name) + ".rgba"));
+    ASSERT_EQ(reference.size(), r.pixels.size()) << name;
+    size_t first = reference.size();
+    for (size_t i = 0; i < reference.size() && first == reference.size(); ++i)
+      if (static_cast<uint8_t>(reference[i]) != r.pixels[i]) first = i;
+    EXPECT_EQ(first, reference.size()) << name << ": first difference at pixel " << first / 4 << " ("
+                                       << first / 4 % static_cast<size_t>(r.width) << ", "
+                                       << first / 4 / static_cast<size_t>(r.width) << ")";
   }
 }
 

@@ -1,7 +1,11 @@
 /* A module that faults where KBZ_T_CRASH says: "update" writes through a null pointer in the third Update,
    "init" in Init, "event" aborts in OnEvent on its first event, "key-event" asks for the extension's key events
-   and aborts on its first event, "shutdown" divides by zero in Shutdown. It logs every Update. */
+   and aborts on its first event, "shutdown" divides by zero in Shutdown, "typed" writes through a null pointer
+   in the first Update after it received two characters (so the frame depends on when the input came). It logs
+   every Update and every character. With KBZ_T_READY set, the first Update creates that file (a live run's
+   sign that its window is up). */
 #include <kebzo/kebzo.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -11,6 +15,7 @@ static ModuleRecord s_record;
 static int s_updates;
 static int* volatile s_nowhere; /* null, but the compiler cannot know it */
 static volatile int s_zero;
+static int s_chars;
 
 static int CrashIn(const char* where) {
   const char* crash = getenv("KBZ_T_CRASH");
@@ -34,11 +39,16 @@ static void Update(float seconds) {
   (void)seconds;
   ++s_updates;
   s_record.services->Log("crash test: update %d\n", s_updates);
+  if (s_updates == 1 && getenv("KBZ_T_READY") != 0) {
+    FILE* ready = fopen(getenv("KBZ_T_READY"), "w");
+    if (ready != 0) fclose(ready);
+  }
   if (s_updates == 3 && CrashIn("update")) *s_nowhere = 3;
+  if (s_chars >= 2 && CrashIn("typed")) *s_nowhere = 4;
 }
 
 static void OnEvent(ModuleEvent event) {
-  (void)event;
+  if (event.kind == EV_CHAR) s_record.services->Log("crash test: character %d\n", ++s_chars);
   if (CrashIn("event") || CrashIn("key-event")) abort();
 }
 

@@ -351,5 +351,14 @@ TEST_F(DemoConsole, QuitEndsTheRunAtOnce) {
   EXPECT_TRUE(HasLine(r, "-Shutdown Core")) << r.out;
 }
 
+// A key pressed and released between two frames (as xdotool or a fast finger gives it) still counts: Escape
+// tapped within one pass ends the game at that pass's frame.
+TEST_F(DemoConsole, AQuickTapBetweenTwoFramesIsRead) {
+  const RunResult r = Run("20 key down 27\n20 key up 27\n", 5000);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r, "demo: escape pressed")) << r.out;
+  EXPECT_TRUE(HasLine(r, "demo: goodbye after 21 frames, score 0, 0 gems, 0 hits")) << r.out;
+}
+
 }  // namespace
 }  // namespace kbz

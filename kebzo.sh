@@ -14,7 +14,8 @@
 #   ./kebzo.sh check-core  check that the portable core holds no platform code (scripts/check-core.sh)
 #   ./kebzo.sh windows     build for 64- and 32-bit Windows (build-win64/, build-win32/, with the Linux build's
 #                          tools from build/), run the x86_64 tests under Wine and the Linux/Windows cross-check
-#   ./kebzo.sh package-windows  a zip per architecture: the demo ready to run and the SDK for module authors
+#   ./kebzo.sh package-windows  a zip per architecture: the demo ready to run and the SDK for module authors,
+#                          stripped, and beside each a zip of the debug information
 #   ./kebzo.sh bench       build and run the benchmarks
 #   ./kebzo.sh bench-windows  the presentation and mixing benchmarks cross-built for x86_64 Windows, run under
 #                          Wine next to the Linux build's (scripts/bench-windows.sh)
@@ -151,7 +152,8 @@ case "$cmd" in
     # The Linux build: its tools make the demo's data and the test fixtures of the Windows builds, and its
     # demo run is the cross-check's reference.
     configure build "${main_config[@]}"
-    build build kebzo image_tool demo demo_data kebzo_font_maker kebzo_image_maker demo_synth demo_paint kbz_fuzz_seeds
+    build build kebzo image_tool demo demo_data kebzo_font_maker kebzo_image_maker demo_synth demo_paint kbz_fuzz_seeds \
+      kebzo_icon_maker
     for arch in x86_64:build-win64 i686:build-win32; do
       dir=${arch#*:}
       configure "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/${arch%%:*}-w64-mingw32.cmake \
@@ -174,26 +176,38 @@ case "$cmd" in
       IFS=: read -r triple dir name <<< "$arch"
       stage=$(mktemp -d)
       cmake --install "$dir" --prefix "$stage/kebzo-$version-$name" >/dev/null
-      rm -f "out/kebzo-$version-$name.zip"
+      # Stripped programs and modules; their debug information in a symbols zip of its own.
+      bash scripts/split-debug.sh "$triple" "$stage/kebzo-$version-$name" "$stage/symbols/kebzo-$version-$name"
+      rm -f "out/kebzo-$version-$name.zip" "out/kebzo-$version-$name-symbols.zip"
       (cd "$stage" && zip -qr "$root/out/kebzo-$version-$name.zip" "kebzo-$version-$name")
+      (cd "$stage/symbols" && zip -qr "$root/out/kebzo-$version-$name-symbols.zip" "kebzo-$version-$name")
       rm -rf "$stage"
       # The packaged SDK builds an outside module, from the unzipped folder and not the build tree.
       check=$(mktemp -d)
-      (cd "$check" && unzip -q "$root/out/kebzo-$version-$name.zip")
-      sdk="$check/kebzo-$version-$name/sdk"
+      (cd "$check" && unzip -q "$root/out/kebzo-$version-$name.zip" && unzip -q "$root/out/kebzo-$version-$name-symbols.zip" -d symbols)
+      unpacked="$check/kebzo-$version-$name"
+      sdk="$unpacked/sdk"
       cmake -S "$sdk/template" -B "$check/game" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$sdk/cmake/toolchains/$triple-w64-mingw32.cmake" -DKebzo_DIR="$sdk/lib/cmake/Kebzo" >/dev/null
       cmake --build "$check/game" >/dev/null
       [ -f "$check/game/game/prog.dll" ] || { echo "package-windows: the packaged SDK did not build prog.dll" >&2; exit 1; }
-      if [ "$triple" = x86_64 ] && [ -f "$sdk/bin/image_tool.dll" ]; then
-        # The module built from the package runs in the packaged program, under Wine.
+      # The stripped program's addresses resolve against its debug file.
+      main=$("$triple-w64-mingw32-nm" "$check/symbols/kebzo-$version-$name/demo/kebzo.exe.debug" | sed -n 's/^\([0-9a-f]*\) T _\{0,1\}main$/\1/p')
+      "$triple-w64-mingw32-addr2line" -e "$check/symbols/kebzo-$version-$name/demo/kebzo.exe.debug" "0x$main" | grep -q 'host/main.cpp:' ||
+        { echo "package-windows: kebzo.exe.debug does not resolve main (0x$main)" >&2; exit 1; }
+      if [ "$triple" = x86_64 ] && [ -f "$unpacked/demo/image_tool.dll" ]; then
+        # The module built from the package runs in the packaged program, under Wine, and the template's own
+        # test runs under ctest with no emulator given (the package finds Wine itself).
         (cd "$check/game/game" && "$root/scripts/wine-run.sh" --prefix "$root/build-win64/wineprefix" \
-           "$sdk/bin/kebzo.exe" --headless --frames 30 > "$check/run.out" 2>&1) ||
+           "$unpacked/demo/kebzo.exe" --headless --frames 30 > "$check/run.out" 2>&1) ||
           { echo "package-windows: the module built from the package does not run:" >&2; tail -5 "$check/run.out" >&2; exit 1; }
+        WINEPREFIX="$root/build-win64/wineprefix" WINEDEBUG=-all ctest --test-dir "$check/game" --output-on-failure >"$check/ctest.out" 2>&1 ||
+          { echo "package-windows: the template's test does not pass under Wine:" >&2; tail -20 "$check/ctest.out" >&2; exit 1; }
         WINEPREFIX="$root/build-win64/wineprefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k || true
       fi
       rm -rf "$check"
-      echo "out/kebzo-$version-$name.zip: the demo and the SDK; the SDK builds the template from the unzipped folder"
+      echo "out/kebzo-$version-$name.zip ($(stat -c %s "out/kebzo-$version-$name.zip") bytes): the demo and the SDK; the SDK builds the template from the unzipped folder"
+      echo "out/kebzo-$version-$name-symbols.zip ($(stat -c %s "out/kebzo-$version-$name-symbols.zip") bytes): the debug information"
     done
     ;;
   bench)

@@ -23,3 +23,6 @@ set(ZLIB_USE_STATIC_LIBS ON)
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --prefix ${CMAKE_BINARY_DIR}/wineprefix)
 endif()
+
+# kebzo.exe's resources (icon, manifest, version information: host/CMakeLists.txt) are compiled by windres.
+enable_language(RC)

@@ -46,6 +46,22 @@ void FixModuleName(ModuleRecord* record) {
   }
 }
 
+// A start-up failure a player sees without a terminal: the message box (the headless backend writes it to
+// standard error) with what went wrong and the log lines the failing step wrote since `firstSlot`.
+void ShowStartupFailure(const char* headline, int firstSlot) {
+  std::string text = headline;
+  text += "\n";
+  {
+    const auto lock = LogLock();
+    for (int slot = firstSlot; slot != LogCurrent(); slot = (slot + 1) % kLogRingLines) {
+      const char* line = LogLine(slot);
+      text += "\n";
+      text += line + std::strspn(line, " ");
+    }
+  }
+  Win().ShowMessageBox(text.c_str(), "kebzo is upset");
+}
+
 const char* ModuleWindowTitle() {
   const ModuleRecord* module = CurrentHost().module;
   return module != nullptr ? module->name : "";
@@ -159,7 +175,11 @@ bool CoreInit() {
     LogPrintf("Progs Audio parms: %dHz stereo output with %d channels ... ok\n", s.sampleRate, s.channelCount);
   }
   LogPrintf("> video & core init\n");
-  if (!InitVideo()) return false;
+  const int videoLog = LogCurrent();
+  if (!InitVideo()) {
+    ShowStartupFailure("Cannot open the game's window and display.", videoLog);
+    return false;
+  }
   LogPrintf("> audio init\n");
   host.audioRunning = AudioInit();
   SetSoundMixer(host.audioRunning ? host.audioInterface : nullptr);
@@ -233,8 +253,12 @@ bool HostStart(HostContext& host, const HostOptions& options, int* status) {
   LogPrintf("-----------------------\n");
   LinkSubsystems(host);
   ModuleReloadSetup(options.watch, options.module);
+  const int moduleLog = LogCurrent();
   ModuleRecord* record = LoadGameModule(options.module.c_str());
-  if (record == nullptr) return false;
+  if (record == nullptr) {
+    ShowStartupFailure(("Missing or broken file " + options.module).c_str(), (moduleLog + 1) % kLogRingLines);
+    return false;
+  }
   host.module = record;
   record->services = host.services;
   FixModuleName(record);

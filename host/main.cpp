@@ -9,12 +9,14 @@
 #include "host/host_context.h"
 #include "platform/backend.h"
 #include "platform/fault_handler.h"
+#include "platform/process_console.h"
 
 #ifndef KEBZO_VERSION
 #define KEBZO_VERSION "0.0.0"
 #endif
 
 int main(int argc, char** argv) {
+  kbz::platform::UseStartingConsole();
   kbz::HostOptions options;
   std::string error;
   if (!kbz::ParseCommandLine(argc, argv, &options, &error)) {

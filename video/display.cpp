@@ -153,6 +153,8 @@ bool CreateDisplay() {
 
   CreateFrameBuffer();
   UpdatePresentRect();
+  g_video.lastGoodMode = {s.width, s.height, s.bitsPerPixel, s.windowed};
+  g_video.hasGoodMode = true;
   return true;
 }
 
@@ -171,6 +173,15 @@ void DestroyMainWindow() {
 
 void RestoreDisplayMode() {
   if (g_video.deviceOpen && g_video.display != nullptr) g_video.display->RestoreDisplayMode();
+}
+
+// Takes the window and display down and builds them again from the settings as they are now.
+bool RebuildDisplay() {
+  RestoreDisplayMode();
+  ReleaseDisplay();
+  DestroyMainWindow();
+  if (g_video.host.windowRebuilding != nullptr) g_video.host.windowRebuilding();
+  return CreateDisplay();
 }
 
 }  // namespace
@@ -195,13 +206,25 @@ bool ReInitVideo() {
     // Video never started (or was shut down): there is nothing to rebuild on.
     return false;
   }
-  const ModuleSettings& s = VideoSettings();
+  ModuleSettings& s = VideoSettings();
   RestoreDisplayMode();
   ReleaseDisplay();
   DestroyMainWindow();
   LogPrintf("=> ReInitVideo %dx%dx%d %d\n", s.width, s.height, s.bitsPerPixel, s.windowed != 0 ? 1 : 0);
   if (g_video.host.windowRebuilding != nullptr) g_video.host.windowRebuilding();
   const bool ok = CreateDisplay();
+  if (!ok && g_video.hasGoodMode) {
+    // A mode the display refuses must not leave the player without a picture (and without the console that
+    // could switch back): the mode that worked before comes back, and the module still hears of the failure.
+    const VideoState::Mode good = g_video.lastGoodMode;
+    LogPrintf("<= [FAIL] ReInitVideo %dx%dx%d %d failed: back to %dx%dx%d %d\n", s.width, s.height, s.bitsPerPixel,
+              s.windowed != 0 ? 1 : 0, good.width, good.height, good.bitsPerPixel, good.windowed != 0 ? 1 : 0);
+    s.width = good.width;
+    s.height = good.height;
+    s.bitsPerPixel = good.bitsPerPixel;
+    s.windowed = good.windowed;
+    if (!RebuildDisplay()) LogPrintf("<= [FAIL] ReInitVideo: the earlier mode failed too\n");
+  }
   if (g_video.host.setKey != nullptr) {
     g_video.host.setKey(KEY_MOUSE_LEFT, 0);
     g_video.host.setKey(KEY_MOUSE_RIGHT, 0);

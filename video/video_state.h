@@ -19,7 +19,15 @@ struct VideoState {
   platform::ScreenRect presentRect;
   Bitmap* frameBuffer = nullptr;  // a record of the bitmap cache; never moves
   bool classRegistered = false;   // the window class is registered once and never unregistered
-  VideoHost host;                 // what video uses of the host (SetVideoHost)
+  // The video settings of the last CreateDisplay that succeeded: what a failed ReInitVideo goes back to.
+  struct Mode {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 0;
+    uint8_t windowed = 1;
+  } lastGoodMode;
+  bool hasGoodMode = false;
+  VideoHost host;  // what video uses of the host (SetVideoHost)
 };
 
 extern VideoState g_video;

@@ -240,14 +240,30 @@ static void ZoomMinimap(void) {
   }
 }
 
+/* A key held at this frame. With the extension interface a tap (pressed and released between two frames) also
+   counts, once; the key array alone reads 0 for it. */
+static int KeyHeld(int key) {
+  Demo* d = &g_demo;
+  if (KBZ_EXT_HAS(d->ext, GetKeyFrame)) return (d->ext->GetKeyFrame(key) & (KBZ_KEY_DOWN | KBZ_KEY_PRESSED)) != 0;
+  return d->kbz->GetKey(key) != 0;
+}
+
+/* A key pressed (or auto-repeated) since the previous frame, however short the press: the key frames where the
+   host has them; the key array (3 only for the first read of a press) where not. */
+static int KeyPressed(int key) {
+  Demo* d = &g_demo;
+  if (KBZ_EXT_HAS(d->ext, GetKeyFrame)) return (d->ext->GetKeyFrame(key) & (KBZ_KEY_PRESSED | KBZ_KEY_REPEATED)) != 0;
+  return d->kbz->GetKey(key) == KEY_STATE_PRESSED;
+}
+
 static void SteerShip(float dt) {
   Demo* d = &g_demo;
   ServicesTable* k = d->kbz;
   float ax = 0.0f, ay = 0.0f;
-  if (k->GetKey(VK_LEFT) || k->GetKey('A')) ax -= 1.0f;
-  if (k->GetKey(VK_RIGHT) || k->GetKey('D')) ax += 1.0f;
-  if (k->GetKey(VK_UP) || k->GetKey('W')) ay -= 1.0f;
-  if (k->GetKey(VK_DOWN) || k->GetKey('S')) ay += 1.0f;
+  if (KeyHeld(VK_LEFT) || KeyHeld('A')) ax -= 1.0f;
+  if (KeyHeld(VK_RIGHT) || KeyHeld('D')) ax += 1.0f;
+  if (KeyHeld(VK_UP) || KeyHeld('W')) ay -= 1.0f;
+  if (KeyHeld(VK_DOWN) || KeyHeld('S')) ay += 1.0f;
   PadSteering(&ax, &ay);
   d->thrusting = ax != 0.0f || ay != 0.0f;
   if (d->thrusting) {
@@ -274,21 +290,21 @@ static void SteerShip(float dt) {
   d->shipX = Clamp(d->shipX, SHIP_RADIUS, WORLD_W - SHIP_RADIUS);
   d->shipY = Clamp(d->shipY, SHIP_RADIUS, WORLD_H - SHIP_RADIUS);
 
-  /* Pressed-once keys: GetKey reads 3 only for the first frame of a press. */
-  if (k->GetKey(VK_SPACE) == KEY_STATE_PRESSED) {
+  /* Pressed-once keys. */
+  if (KeyPressed(VK_SPACE)) {
     Game_Burst(d->shipX, d->shipY, 50, 1);
     Sound_Effect(d->a.burst, d->shipX - d->camX, 0.7f, 1.25f);
   }
-  if (k->GetKey('C') == KEY_STATE_PRESSED) { /* put the mouse pointer on the ship */
+  if (KeyPressed('C')) { /* put the mouse pointer on the ship */
     k->SetValue(INPUT_MOUSE_X, d->shipX - d->camX);
     k->SetValue(INPUT_MOUSE_Y, d->shipY - d->camY);
   }
-  if (k->GetKey(VK_ESCAPE) == KEY_STATE_PRESSED) {
+  if (KeyPressed(VK_ESCAPE)) {
     k->Log("demo: escape pressed\n");
     k->RequestQuit();
   }
   for (int i = 0; i < 4; ++i) /* digit keys 1 to 4 press the music buttons, as the mouse would */
-    if (k->GetKey('1' + i) == KEY_STATE_PRESSED) PressButton(i);
+    if (KeyPressed('1' + i)) PressButton(i);
 }
 
 static void Collide(float dt) {

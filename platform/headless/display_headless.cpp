@@ -76,6 +76,7 @@ class HeadlessDisplay : public Display {
     for (const DisplayMode& m : options().modes)
       if (m.width == width && m.height == height && m.depth == depth) offered = true;
     if (!offered) return DisplayError::InvalidMode;
+    if (options().HasFault(FaultKind::RefuseMode)) return platform::Error::NotImplemented;
     if (!modeSet_) {
       desktopWidth_ = context_.window.ScreenWidth();
       desktopHeight_ = context_.window.ScreenHeight();

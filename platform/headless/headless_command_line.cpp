@@ -80,7 +80,7 @@ const BackendEntry kHeadlessBackendEntry = {
     "  --step-ms MS         milliseconds the clock advances per main-loop pass (default 16)\n"
     "  --desktop-depth D    the desktop depth windowed mode adopts (default 32)\n"
     "  --modes LIST         the full-screen modes offered, e.g. 640x480x24,800x600x16\n"
-    "  --fault NAME         no-display, no-sound, lost-back@N, lost-back-hard@N, lost-front@N\n"
+    "  --fault NAME         no-display, no-sound, refuse-mode, lost-back@N, lost-back-hard@N, lost-front@N\n"
     "  --audio-out FILE     write the mixed audio output as a WAV\n"
     "  --input FILE         replay an input script\n"
     "  --user-dir DIR       the folder games' per-user folders are made in (default ./kbz-user)\n"

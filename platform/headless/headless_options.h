@@ -23,6 +23,7 @@ enum class FaultKind {
   LostBack,      // the back surface is lost before pass N's present; restoring works
   LostBackHard,  // lost, and restoring fails for that frame
   LostFront,     // the copy to the front fails with the surface-lost code at pass N
+  RefuseMode,    // every full-screen mode is enumerated but setting it fails (0x80004001, as Wine may answer)
 };
 
 struct Fault {

@@ -399,6 +399,10 @@ bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
     *fault = {FaultKind::NoSound, 0};
     return true;
   }
+  if (text == "refuse-mode") {
+    *fault = {FaultKind::RefuseMode, 0};
+    return true;
+  }
   struct Named {
     const char* prefix;
     FaultKind kind;
@@ -418,7 +422,8 @@ bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
       return true;
     }
   }
-  *error = "unknown fault '" + text + "' (known: no-display, no-sound, lost-back@N, lost-back-hard@N, lost-front@N)";
+  *error = "unknown fault '" + text +
+           "' (known: no-display, no-sound, refuse-mode, lost-back@N, lost-back-hard@N, lost-front@N)";
   return false;
 }
 

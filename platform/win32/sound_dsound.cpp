@@ -1,7 +1,8 @@
 // The DirectSound sound device: every secondary buffer of the contract is a real DirectSound buffer (volume
 // in hundredths of a decibel, pan, frequency, play and write cursors are DirectSound's own), mixed by the
 // system. Opening fails as "no device" whatever DirectSoundCreate returns, since systems without a device
-// answer with different codes. Result codes pass through unchanged (codes.h names DirectSound's).
+// answer with different codes. Result codes pass through unchanged (codes.h names DirectSound's). Underruns of
+// the buffers the mixer feeds while they play are counted and logged when the device closes.
 #include "platform/win32/win32_backend.h"
 
 #include <mmsystem.h>
@@ -9,9 +10,12 @@
 #include <dsound.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "host/log.h"
 
 namespace kbz::platform {
 
@@ -38,9 +42,63 @@ WAVEFORMATEX PcmFormat(int32_t channels, int32_t rate) {
   return format;
 }
 
+// Underruns of a buffer the mixer feeds half by half: it writes the half the play cursor is not in. Each time
+// the play cursor enters a half, that half must have been written since it was last played; if not, the
+// device plays old data (or silence) there: one underrun. Only buffers written to while they play are fed
+// that way (a buffer filled once and left to loop is not counted).
+class UnderrunWatch {
+ public:
+  explicit UnderrunWatch(uint32_t bytes, std::atomic<uint32_t>* total) : half_(bytes / 2), total_(total) {}
+
+  void Started(uint32_t play) {
+    std::lock_guard lock(mutex_);
+    playing_ = true;
+    fed_ = false;
+    half_in_ = HalfOf(play);
+    fresh_[0] = fresh_[1] = true;  // what was written before playing
+  }
+  void Stopped() {
+    std::lock_guard lock(mutex_);
+    playing_ = false;
+  }
+  // A play cursor read while playing.
+  void Seen(uint32_t play) {
+    std::lock_guard lock(mutex_);
+    See(play);
+  }
+  // The mixer wrote while the play cursor was at play: it wrote the other half.
+  void Written(uint32_t play) {
+    std::lock_guard lock(mutex_);
+    if (!playing_) return;
+    See(play);
+    fed_ = true;
+    fresh_[1 - half_in_] = true;
+  }
+
+ private:
+  int HalfOf(uint32_t play) const { return play >= half_ ? 1 : 0; }
+  void See(uint32_t play) {
+    if (!playing_ || half_ == 0) return;
+    const int now = HalfOf(play);
+    if (now == half_in_) return;
+    if (fed_ && !fresh_[now]) total_->fetch_add(1, std::memory_order_relaxed);
+    fresh_[now] = false;  // being played: it needs new data before the cursor comes back
+    half_in_ = now;
+  }
+
+  std::mutex mutex_;
+  const uint32_t half_;
+  std::atomic<uint32_t>* total_;
+  bool playing_ = false;
+  bool fed_ = false;
+  int half_in_ = 0;
+  bool fresh_[2] = {true, true};
+};
+
 class DirectSoundBuffer : public SoundBuffer {
  public:
-  explicit DirectSoundBuffer(IDirectSoundBuffer* buffer) : buffer_(buffer) {}
+  DirectSoundBuffer(IDirectSoundBuffer* buffer, uint32_t bytes, std::atomic<uint32_t>* underruns)
+      : buffer_(buffer), watch_(bytes, underruns) {}
   ~DirectSoundBuffer() {
     buffer_->Stop();
     buffer_->Release();
@@ -57,15 +115,27 @@ class DirectSoundBuffer : public SoundBuffer {
     return Ok;
   }
   Result Unlock(uint8_t* data, uint32_t bytes) override {
-    return FromHresult(buffer_->Unlock(data, bytes, nullptr, 0));
+    const HRESULT hr = buffer_->Unlock(data, bytes, nullptr, 0);
+    DWORD p = 0, w = 0;
+    if (SUCCEEDED(hr) && SUCCEEDED(buffer_->GetCurrentPosition(&p, &w))) watch_.Written(p);
+    return FromHresult(hr);
   }
-  Result Play(bool looping) override { return FromHresult(buffer_->Play(0, 0, looping ? DSBPLAY_LOOPING : 0)); }
-  Result Stop() override { return FromHresult(buffer_->Stop()); }
+  Result Play(bool looping) override {
+    const HRESULT hr = buffer_->Play(0, 0, looping ? DSBPLAY_LOOPING : 0);
+    DWORD p = 0, w = 0;
+    if (SUCCEEDED(hr) && looping && SUCCEEDED(buffer_->GetCurrentPosition(&p, &w))) watch_.Started(p);
+    return FromHresult(hr);
+  }
+  Result Stop() override {
+    watch_.Stopped();
+    return FromHresult(buffer_->Stop());
+  }
   Result GetCurrentPosition(uint32_t* play, uint32_t* write) override {
     DWORD p = 0, w = 0;
     const HRESULT hr = buffer_->GetCurrentPosition(&p, &w);
     if (play != nullptr) *play = p;
     if (write != nullptr) *write = w;
+    if (SUCCEEDED(hr)) watch_.Seen(p);
     return FromHresult(hr);
   }
   Result SetCurrentPosition(uint32_t offset) override { return FromHresult(buffer_->SetCurrentPosition(offset)); }
@@ -101,6 +171,7 @@ class DirectSoundBuffer : public SoundBuffer {
 
  private:
   IDirectSoundBuffer* buffer_;
+  UnderrunWatch watch_;
 };
 
 static_assert(DSBSTATUS_PLAYING == kSoundPlaying && DSBSTATUS_BUFFERLOST == kSoundLost &&
@@ -111,7 +182,8 @@ static_assert(DSBPAN_LEFT == kSoundPanLeft && DSBPAN_RIGHT == kSoundPanRight);
 class DirectSoundDevice : public SoundDevice {
  public:
   explicit DirectSoundDevice(Win32Context&) {}
-  ~DirectSoundDevice() override { Close(); }
+  // (Gone with the backend, after the host's log: nothing is logged then.)
+  ~DirectSoundDevice() override { CloseDevice(false); }
 
   Result Open() override {
     std::lock_guard lock(mutex_);
@@ -168,7 +240,7 @@ class DirectSoundDevice : public SoundDevice {
       std::memset(bytes, 0, size);
       made->Unlock(bytes, size, nullptr, 0);
     }
-    buffers_.push_back(std::make_unique<DirectSoundBuffer>(made));
+    buffers_.push_back(std::make_unique<DirectSoundBuffer>(made, format.bytes, &underruns_));
     *buffer = buffers_.back().get();
     return Ok;
   }
@@ -186,7 +258,10 @@ class DirectSoundDevice : public SoundDevice {
     }
   }
 
-  void Close() override {
+  void Close() override { CloseDevice(true); }
+
+ private:
+  void CloseDevice(bool log) {
     std::vector<std::unique_ptr<DirectSoundBuffer>> gone;
     IDirectSound* ds = nullptr;
     {
@@ -196,13 +271,17 @@ class DirectSoundDevice : public SoundDevice {
       ds_ = nullptr;
     }
     gone.clear();
-    if (ds != nullptr) ds->Release();
+    if (ds != nullptr) {
+      ds->Release();
+      const uint32_t underruns = underruns_.exchange(0);
+      if (log) LogPrintf("DirectSound underruns: %u\n", underruns);
+    }
   }
 
- private:
   std::mutex mutex_;
   IDirectSound* ds_ = nullptr;
   std::vector<std::unique_ptr<DirectSoundBuffer>> buffers_;
+  std::atomic<uint32_t> underruns_{0};  // of every buffer since the device opened
 };
 
 }  // namespace

@@ -16,7 +16,22 @@ constexpr DWORD kWindowedStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MI
 constexpr DWORD kFullScreenStyle = WS_POPUP;
 constexpr int32_t kMaxIconSide = 256;
 
+constexpr uintptr_t kConsoleKey = 220;     // VK_OEM_5
+constexpr uintptr_t kSwappedKey = 0xC0;    // VK_OEM_3
+constexpr uint32_t kScanLeftOfOne = 0x29;  // set 1 scan code of the key left of 1 (on every layout)
+
 }  // namespace
+
+uintptr_t PositionalKeyCode(uint32_t message, uintptr_t virtualKey, intptr_t lParam) {
+  if (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_SYSKEYDOWN && message != WM_SYSKEYUP)
+    return virtualKey;
+  const uint32_t scan = static_cast<uint32_t>(lParam >> 16) & 0xFF;
+  const bool extended = ((lParam >> 24) & 1) != 0;
+  if (scan == 0 || extended) return virtualKey;
+  if (scan == kScanLeftOfOne) return kConsoleKey;
+  if (virtualKey == kConsoleKey) return kSwappedKey;
+  return virtualKey;
+}
 
 Win32Window::Win32Window() : instance_(GetModuleHandleA(nullptr)) {}
 
@@ -46,7 +61,7 @@ LRESULT Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   // first one on.
   if (hwnd_ == nullptr && message == WM_NCCREATE) hwnd_ = hwnd;
   if (hwnd != hwnd_ || desc_.proc == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
-  const intptr_t result = desc_.proc(hwnd, message, wParam, lParam);
+  const intptr_t result = desc_.proc(hwnd, message, PositionalKeyCode(message, wParam, lParam), lParam);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     hwnd_ = nullptr;
@@ -130,7 +145,11 @@ bool Win32Window::TakeMessage(Message* message) {
     *message = Message{};
     return true;
   }
-  *message = Message{msg.hwnd, msg.message, static_cast<uintptr_t>(msg.wParam), static_cast<intptr_t>(msg.lParam)};
+  // The recording (and any replay) sees the code the core sees.
+  const uintptr_t wParam = msg.message == WM_QUIT
+                               ? static_cast<uintptr_t>(msg.wParam)
+                               : PositionalKeyCode(msg.message, static_cast<uintptr_t>(msg.wParam), msg.lParam);
+  *message = Message{msg.hwnd, msg.message, wParam, static_cast<intptr_t>(msg.lParam)};
   if (msg.message == WM_QUIT) return false;
   taken_ = msg;
   takenValid_ = true;
@@ -140,8 +159,9 @@ bool Win32Window::TakeMessage(Message* message) {
 intptr_t Win32Window::Dispatch(const Message& message) {
   // The message just taken goes through the system (so that key presses also give their characters);
   // any other message (a replayed one) is sent to its window directly.
+  // (The system's message keeps its own key code: the character it translates to is the layout's.)
   if (takenValid_ && taken_.hwnd == message.window && taken_.message == message.id &&
-      static_cast<uintptr_t>(taken_.wParam) == message.wParam &&
+      PositionalKeyCode(taken_.message, static_cast<uintptr_t>(taken_.wParam), taken_.lParam) == message.wParam &&
       static_cast<intptr_t>(taken_.lParam) == message.lParam) {
     takenValid_ = false;
     TranslateMessage(&taken_);

@@ -19,6 +19,12 @@
 
 namespace kbz::platform {
 
+// The virtual-key code the core sees for a key message: the key left of 1 (scan code 0x29, whatever the layout
+// prints on it) is 220, the console key, as on the other backends, which map keys by position; a key that the
+// layout itself gives 220 (backslash on a US layout) becomes 0xC0, the code the key left of 1 has there.
+// Messages without a scan code (made by a program, not a keyboard) keep their code. Idempotent.
+uintptr_t PositionalKeyCode(uint32_t message, uintptr_t virtualKey, intptr_t lParam);
+
 class Win32Window : public Window {
  public:
   Win32Window();

@@ -194,11 +194,19 @@ TEST(DemoGame, PlaysTheSameGameSilentlyWithoutASoundDevice) {
 // The console: key 220 opens it (the demo folder's kebzo.ini enables it); each line goes to the game.
 class DemoConsole : public ::testing::Test {
  protected:
-  RunResult Run(const std::string& script, int frames) {
+  RunResult Run(const std::string& script, int frames, const std::vector<std::string>& extra = {}) {
     dir_.Write("console.txt", script);
-    return RunKebzo({"--headless", "--frames", std::to_string(frames), "--input", dir_.File("console.txt"),
-                     "--audio-out", dir_.File("audio.wav"), "--screenshot", dir_.File("shot.png")},
-                    DemoDir());
+    std::vector<std::string> args = {"--headless",
+                                     "--frames",
+                                     std::to_string(frames),
+                                     "--input",
+                                     dir_.File("console.txt"),
+                                     "--audio-out",
+                                     dir_.File("audio.wav"),
+                                     "--screenshot",
+                                     dir_.File("shot.png")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunKebzo(args, DemoDir());
   }
   TempDir dir_;
 };
@@ -316,6 +324,37 @@ TEST_F(DemoConsole, VideoRebuildsTheDisplayAndTheGameGoesOn) {
   EXPECT_GT(colours.size(), 1000u);
 }
 
+// A display that lists the full-screen mode but refuses to set it: the window that worked before comes back,
+// the failure is in the log (and so on the console), and the game goes on drawing.
+TEST_F(DemoConsole, RefusedFullScreenFallsBackToTheWindow) {
+  test::InputScript s(10);
+  s.Key(220);
+  s.Line("video full");
+  s.Line("burst 320 240");
+  const RunResult r = Run(s.text(), s.pass() + 20, {"--fault", "refuse-mode"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const int full = FindLine(r, "=> ReInitVideo 640x480x32 0");
+  ASSERT_GE(full, 0) << r.out;
+  const int refused = FindLine(r, "<= [FAIL] SetDisplayMode 640x480x32x failed (0x80004001).", full);
+  const int back = FindLine(r, "<= [FAIL] ReInitVideo 640x480x32 0 failed: back to 640x480x32 1", refused);
+  const int failed = FindLine(r, "demo: video full failed", back);
+  EXPECT_GT(refused, full) << r.out;
+  EXPECT_GT(back, refused) << r.out;
+  EXPECT_GT(failed, back) << r.out;
+  EXPECT_EQ(CountContaining(r, "the earlier mode failed too"), 0) << r.out;
+  EXPECT_GT(FindLine(r, "demo: burst at 320,240", failed), failed) << r.out;
+
+  // The picture is presented again (with the console still open over the game), not one colour.
+  test::RgbImage picture;
+  ASSERT_TRUE(test::LoadImageFile(dir_.File("shot.png"), &picture));
+  EXPECT_EQ(picture.width, 640);
+  EXPECT_EQ(picture.height, 480);
+  std::map<uint32_t, int> colours;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) ++colours[picture.At(x, y)];
+  EXPECT_GT(colours.size(), 1000u);
+}
+
 TEST_F(DemoConsole, QuitEndsTheRunAtOnce) {
   test::InputScript s(10);
   s.Key(220);
@@ -329,6 +368,15 @@ TEST_F(DemoConsole, QuitEndsTheRunAtOnce) {
   EXPECT_TRUE(HasLine(r, "demo: goodbye after " + std::to_string(quitPass + 1) + " frames, score 0, 0 gems, 0 hits"))
       << r.out;
   EXPECT_TRUE(HasLine(r, "-Shutdown Core")) << r.out;
+}
+
+// A key pressed and released between two frames (as xdotool or a fast finger gives it) still counts: Escape
+// tapped within one pass ends the game at that pass's frame.
+TEST_F(DemoConsole, AQuickTapBetweenTwoFramesIsRead) {
+  const RunResult r = Run("20 key down 27\n20 key up 27\n", 5000);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r, "demo: escape pressed")) << r.out;
+  EXPECT_TRUE(HasLine(r, "demo: goodbye after 21 frames, score 0, 0 gems, 0 hits")) << r.out;
 }
 
 }  // namespace

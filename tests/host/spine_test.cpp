@@ -231,6 +231,10 @@ TEST_F(Spine, ModuleFailuresEndStartUpWithTheirLineAndWhy) {
     EXPECT_NE(lines.back().find(c.reason), std::string::npos) << lines.back();
     EXPECT_GT(lines.back().size(), why.size()) << lines.back();
     EXPECT_TRUE(LinesWith(r, "=> Core init").empty());
+    // The player without a terminal sees it too: the message box (standard error here) with the failure lines.
+    const std::string box = "[kebzo is upset] Missing or broken file " + (c.module.empty() ? "prog.dll" : c.module) +
+                            "\n\n" + c.line + "\ntried '";
+    EXPECT_NE(r.err.find(box), std::string::npos) << r.err;
   }
 }
 

@@ -185,6 +185,10 @@ TEST(VideoEndToEnd, NoDisplayEndsTheStart) {
   EXPECT_NE(run.result.exitCode, 0);
   EXPECT_TRUE(run.Has("<= [FATAL] DirectX5+ not detected")) << run.result.out;
   EXPECT_FALSE(run.Has("> [OK] DirectX5+ is installed."));
+  EXPECT_NE(run.result.err.find(
+                "[kebzo is upset] Cannot open the game's window and display.\n\n<= [FATAL] DirectX5+ not detected"),
+            std::string::npos)
+      << run.result.err;
   EXPECT_FALSE(run.Has("=> Prog init"));
 }
 

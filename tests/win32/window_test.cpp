@@ -1,6 +1,6 @@
 // The Windows backend's window under Wine: the class, style, placement and icon of the main window, the
-// message pump (posted input reaches the core's procedure, key presses give their characters, Send returns
-// the procedure's result), closing (the default handling destroys the window, whose procedure posts the quit
+// message pump (posted input reaches the core's procedure, key presses give their characters, keys by position, Send
+// returns the procedure's result), closing (the default handling destroys the window, whose procedure posts the quit
 // message with its exit code), a second window after the first, the full-screen pop-up, and the cursors.
 #include <cstdio>
 #include <cstring>
@@ -131,6 +131,31 @@ void CheckMainWindow(Window& w) {
   KBZ_CHECK(Seen(Msg::Char, 'a', keyA));
   KBZ_CHECK(Seen(Msg::LeftButtonDown, MK_LBUTTON, MakeLParam(10, 20)));
   KBZ_CHECK(Seen(Msg::MouseMove, 0, MakeLParam(33, 44)));
+
+  // Keys by position: the key left of 1 (scan code 0x29) is the console key 220 whatever code the layout
+  // gives it, a key the layout gives 220 by another scan code is 0xC0, and a key message without a scan code
+  // keeps its code. The same through the pump and through a replayed Dispatch.
+  struct KeyCase {
+    WPARAM sent;
+    LPARAM lParam;
+    uintptr_t seen;
+  };
+  const KeyCase keys[] = {{0xC0, 1 | (0x29 << 16), 220},                // US layout: the key left of 1
+                          {220, 1 | (0x29 << 16), 220},                 // German layout: the same key gives 220 itself
+                          {220, 1 | (0x2B << 16), 0xC0},                // US layout: backslash
+                          {220, 0, 220},                                // made by a program
+                          {0xC0, 1 | (0x29 << 16) | (1 << 24), 0xC0}};  // an extended key is another key
+  for (const KeyCase& k : keys) {
+    g_seen.clear();
+    PostMessageA(hwnd, WM_KEYDOWN, k.sent, k.lParam);
+    PostMessageA(hwnd, WM_KEYUP, k.sent, k.lParam | (LPARAM{3} << 30));
+    KBZ_CHECK(Pump(w, &code));
+    KBZ_CHECK(Seen(Msg::KeyDown, k.seen, k.lParam));
+    KBZ_CHECK(Seen(Msg::KeyUp, k.seen, k.lParam | (LPARAM{3} << 30)));
+    g_seen.clear();
+    w.Dispatch(Message{hwnd, Msg::KeyDown, k.sent, k.lParam});
+    KBZ_CHECK(Seen(Msg::KeyDown, k.seen, k.lParam));
+  }
 
   // Send reaches the procedure at once and returns its result; a replayed message is sent by Dispatch.
   KBZ_CHECK(w.Send(hwnd, WM_APP + 1, 5, 6) == 11);

@@ -104,7 +104,8 @@ function(kbz_third_party library target)
     message(FATAL_ERROR "kbz_third_party: no library '${library}' in third_party/")
   endif()
 
-  add_library(${target} STATIC ${_sources})
+  # Built only when something links it.
+  add_library(${target} STATIC EXCLUDE_FROM_ALL ${_sources})
   target_include_directories(${target} SYSTEM PUBLIC ${_public_includes})
   if(_private_includes)
     target_include_directories(${target} PRIVATE ${_private_includes})

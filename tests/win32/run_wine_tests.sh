@@ -10,8 +10,11 @@
 # as 32 bits) and a 16-bit one, read back from the screen (16 bits within the 5-6-5 truncation); exclusive full
 # screen 640x480 at 32 and 16 bits inside a Wine virtual desktop, with surfaces lost by a mode change and
 # restored; DirectSound played into the null sink and measured on its capture; the demo run by kebzo.exe with
-# the backend it picks by itself (win32), its log, screenshot and sound. The demo needs the Windows decoder
-# module (BIN_DIR/image_tool.dll) and the demo's folder (BIN_DIR/../games/demo).
+# the backend it picks by itself (win32), its log, screenshot and sound; kebzo.exe as a GUI-subsystem program
+# with its resources whose output still reaches a pipe; a refused full-screen switch falling back to the
+# window; keys typed on the X server (the console key by position, a quick tap); the message box of a broken
+# prog.dll. The demo needs the Windows decoder module (BIN_DIR/image_tool.dll) and the demo's folder
+# (BIN_DIR/../games/demo); the fallback, BIN_DIR/test_modules/video_test_module.dll. Needs xdotool.
 # Not checked here (Wine cannot): full screen at 24 bits (Wine never offers a 24-bit mode), full screen on a
 # plain X screen (Wine refuses mode changes there), the i686 build (no 32-bit program runs on these machines).
 set -uo pipefail
@@ -24,7 +27,7 @@ mkdir -p "$2"
 work=$(cd "$2" && pwd)
 wine_run="$root/scripts/wine-run.sh"
 
-for tool in Xvfb pulseaudio pactl parec python3; do
+for tool in Xvfb pulseaudio pactl parec python3 xdotool; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 for exe in win32_window_test win32_display_test win32_sound_test; do
@@ -210,8 +213,116 @@ PY
   verdict "the demo on the win32 backend (window, display, sound), attempt $attempt" "$work/demo-check.log" "$status"
 fi
 
+# --- the program for players: a GUI-subsystem kebzo.exe with its icon, version information and manifest ---
+# (Its output still reaches a pipe: the demo's log lines above came through wine-run.sh's pipe.)
+objdump=$(command -v x86_64-w64-mingw32-objdump || echo objdump)
+"$objdump" -p "$bin/kebzo.exe" >"$work/kebzo-headers.txt" 2>&1
+python3 - "$work/kebzo-headers.txt" >"$work/program-check.log" 2>&1 <<'PY'
+import re, sys
+text = open(sys.argv[1], errors="replace").read()
+problems = []
+if not re.search(r"^Subsystem\s+0+2\s", text, re.M):
+    problems.append("kebzo.exe is not a GUI-subsystem program (Subsystem 2)")
+section = text[text.find(".rsrc Resource Directory"):] if ".rsrc Resource Directory" in text else ""
+# The type table's entries (three blanks in): RT_ICON 3, RT_GROUP_ICON 14, RT_VERSION 16, RT_MANIFEST 24.
+for kind, name in ((3, "icon"), (14, "icon group"), (16, "version information"), (24, "manifest")):
+    if not re.search(r"^[0-9a-f]+ {3}Entry: ID: 0x0*%x," % kind, section, re.M):
+        problems.append("no %s resource (type %d)" % (name, kind))
+for p in problems:
+    print("FAIL " + p)
+print("program check: %d failure(s)" % len(problems))
+PY
+verdict "kebzo.exe: GUI subsystem, icon, version information, manifest" "$work/program-check.log" -
+if ! grep -q "^DirectSound underruns: [0-9]*$" "$work/demo.log"; then
+  results+=("FAIL  the demo's log has no 'DirectSound underruns: N' line (see $work/demo.log)")
+  failures=$((failures + 1))
+else
+  results+=("ok    the demo's log counts DirectSound underruns ($(grep "^DirectSound underruns:" "$work/demo.log"))")
+fi
+
+# --- a full-screen switch that the display refuses (Wine on a plain X screen) falls back to the window ---
+fallback="$work/fallback"
+rm -rf "$fallback"
+mkdir -p "$fallback"
+cp "$bin/test_modules/video_test_module.dll" "$fallback/prog.dll"
+cp "$bin/image_tool.dll" "$fallback/"
+(cd "$fallback" && DISPLAY=$display24 KBZ_VT_REINIT=5 "$wine_run" --prefix "$prefix24" "$bin/kebzo.exe" \
+  --frames 40 --screenshot shot.png >"$work/fallback.log" 2>&1)
+status=$?
+{
+  n=0
+  for line in "<= \[FAIL\] SetDisplayMode 640x480x[0-9]*x failed" "<= \[FAIL\] ReInitVideo 640x480x[0-9]* 0 failed: back to 64x48x[0-9]* 1" \
+    "-Shutdown Core"; do
+    grep -q -- "^$line" "$work/fallback.log" || { echo "FAIL missing log line: $line"; n=$((n + 1)); }
+  done
+  [ -s "$fallback/shot.png" ] || { echo "FAIL no screenshot after the fallback"; n=$((n + 1)); }
+  echo "fallback check: $n failure(s)"
+} >"$work/fallback-check.log"
+verdict "a refused full-screen switch falls back to the window" "$work/fallback-check.log" "$status"
+
+# --- input through the X server: the key left of 1 opens the console, a quick tap of Escape ends the demo ---
+# xdotool types on the 24-bit screen's US layout ("grave" is the key left of 1) into the demo's window.
+keys="$work/keys"
+rm -rf "$keys"
+cp -r "$bin/../games/demo" "$keys"
+cp "$bin/image_tool.dll" "$keys/"
+(cd "$keys" && DISPLAY=$display24 KEBZO_DEMO_PACING=60 "$wine_run" --prefix "$prefix24" "$bin/kebzo.exe" \
+  --frames 3600 >"$work/keys.log" 2>&1) &
+keys_pid=$!
+window=""
+for _ in $(seq 600); do
+  window=$(DISPLAY=$display24 xdotool search --name "^Comet Garden" 2>/dev/null | head -1)
+  [ -n "$window" ] && grep -q "^demo: pacing" "$work/keys.log" && break
+  sleep 0.1
+done
+if [ -n "$window" ]; then
+  DISPLAY=$display24 xdotool windowfocus --sync "$window" 2>/dev/null
+  DISPLAY=$display24 xdotool key --delay 100 grave BackSpace s t a t u s Return grave 2>/dev/null
+  sleep 1
+  DISPLAY=$display24 xdotool key Escape 2>/dev/null
+fi
+wait "$keys_pid"
+status=$?
+{
+  n=0
+  [ -n "$window" ] || { echo "FAIL the demo's window never appeared"; n=$((n + 1)); }
+  for line in "demo: score " "demo: escape pressed" "demo: goodbye after "; do
+    grep -q "^$line" "$work/keys.log" || { echo "FAIL missing log line: $line"; n=$((n + 1)); }
+  done
+  echo "keys check: $n failure(s)"
+} >"$work/keys-check.log"
+verdict "the console key by position (US layout), a quick tap of Escape" "$work/keys-check.log" "$status"
+
+# --- a broken game module: the message box, closed by its button ---
+box="$work/box"
+rm -rf "$box"
+mkdir -p "$box"
+printf 'not a library' >"$box/prog.dll"
+cp "$bin/image_tool.dll" "$box/"
+(cd "$box" && DISPLAY=$display24 "$wine_run" --prefix "$prefix24" "$bin/kebzo.exe" >"$work/box.log" 2>&1) &
+box_pid=$!
+window=""
+for _ in $(seq 600); do
+  window=$(DISPLAY=$display24 xdotool search --name "^kebzo is upset$" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] && { DISPLAY=$display24 xdotool windowfocus --sync "$window" key Return 2>/dev/null; }
+wait "$box_pid"
+status=$?
+{
+  n=0
+  [ -n "$window" ] || { echo "FAIL no message box 'kebzo is upset' appeared"; n=$((n + 1)); }
+  [ "$status" -eq 1 ] || { echo "FAIL exit status $status, not 1"; n=$((n + 1)); }
+  grep -q "^<= \[FATAL\] ProgImp Library not found or bad\.$" "$work/box.log" ||
+    { echo "FAIL missing log line: <= [FATAL] ProgImp Library not found or bad."; n=$((n + 1)); }
+  echo "message box check: $n failure(s)"
+} >"$work/box-check.log"
+verdict "a broken prog.dll shows the message box" "$work/box-check.log" -
+
 for line in "${results[@]}"; do echo "$line"; done
-for log in window windowed-32 windowed-16 fullscreen-32 fullscreen-16 sound capture demo-check; do
+for log in window windowed-32 windowed-16 fullscreen-32 fullscreen-16 sound capture demo-check program-check \
+  fallback-check keys-check box-check; do
   if grep -q "^FAIL" "$work/$log.log" 2>/dev/null; then
     echo "--- $log.log"
     cat "$work/$log.log"

@@ -2,10 +2,12 @@
 // and the per-user folder.
 #include "host/ext.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "host/host_context.h"
+#include "host/log.h"
 #include "host/window_proc.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -65,7 +67,12 @@ int32_t ExtReadWholeFile(const char* path, void* buffer, int32_t capacity) {
 }
 
 int32_t ExtWriteWholeFile(const char* path, const void* data, int32_t count) {
-  return platform::WriteWholeFile(path, data, count);
+  const int32_t result = platform::WriteWholeFile(path, data, count);
+  if (result != 0 && path != nullptr && count >= 0 && (data != nullptr || count == 0)) {
+    const int error = errno;
+    LogPrintf("WriteWholeFile: '%s' not written (%s); the previous file is kept\n", path, std::strerror(error));
+  }
+  return result;
 }
 
 constexpr KbzExt kTable = {

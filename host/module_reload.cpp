@@ -114,6 +114,15 @@ void ModuleReloadPass() {
     reload.changedTo = now;
     return;
   }
+  // Stable but shorter than its headers say: a copy that paused, or a build writing in pieces. Waited for.
+  int64_t size = 0, needed = 0;
+  if (!platform::LibraryFileComplete(reload.path, &size, &needed)) {
+    if (!(reload.incomplete == now))
+      LogPrintf("=> Prog reload: '%s' is incomplete (%lld of %lld bytes); waiting for the rest\n", reload.path.c_str(),
+                static_cast<long long>(size), static_cast<long long>(needed));
+    reload.incomplete = now;
+    return;
+  }
   reload.changed = false;
   ReloadModule();
 }

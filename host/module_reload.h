@@ -20,6 +20,7 @@ struct ReloadState {
   platform::FileStamp seen;  // the build running (or last tried)
   bool changed = false;      // a different file was seen at the last look
   platform::FileStamp changedTo;
+  platform::FileStamp incomplete;  // a build found still incomplete (said once in the log)
 };
 
 // Remembers whether the run watches its module file, and which file. Called once before the module loads.
@@ -35,7 +36,7 @@ void ModuleReloadRequest();
 
 // Once per main-loop pass, after the message pump: carries out a requested reload, or, while watching,
 // looks at the file every kWatchPasses passes and reloads once a changed file has kept the same size and
-// time over two looks.
+// time over two looks and is whole (platform::LibraryFileComplete); an incomplete one is waited for.
 void ModuleReloadPass();
 
 // Replaces the running module with a new build of the file now. A file that is no library, lacks

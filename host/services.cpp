@@ -2,12 +2,19 @@
 // the sound forwarding, the library query, the file pass-throughs and the quit request.
 #include "host/services.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "host/ext.h"
 #include "host/host_context.h"
 #include "host/input.h"
 #include "host/log.h"
+#include "platform/user_files.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "video/video.h"
@@ -63,14 +70,65 @@ void* QueryLibrary(const char* library, const char* name) {
   return nullptr;
 }
 
+namespace {
+
+// Files opened for writing from the start ("w" modes) are written under a name of their own beside the
+// file and put in its place when closed, so that a write that fails (a full disk) leaves the previous file
+// as it was.
+struct PendingFile {
+  FILE* file;
+  std::string target, temp;
+};
+struct PendingFiles {
+  std::mutex mutex;
+  std::vector<PendingFile> files;
+  uint32_t counter = 0;
+  // Files the module never closed land at exit, as the C library would have flushed them.
+  ~PendingFiles() {
+    for (PendingFile& p : files) {
+      const bool ok = std::fclose(p.file) == 0;
+      if (!ok || !platform::ReplaceFileWith(p.temp.c_str(), p.target.c_str())) std::remove(p.temp.c_str());
+    }
+  }
+};
+PendingFiles g_pending;
+
+}  // namespace
+
 FILE* FileOpen(const char* path, const char* mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
-  return std::fopen(path, mode);
+  if (mode[0] != 'w') return std::fopen(path, mode);
+  std::lock_guard<std::mutex> lock(g_pending.mutex);
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, ".kbz%u.tmp", g_pending.counter++);
+  std::string temp = std::string(path) + suffix;
+  FILE* file = std::fopen(temp.c_str(), mode);
+  // A folder that takes no new file may still let the file itself be rewritten: then as before, in place.
+  if (file == nullptr) return std::fopen(path, mode);
+  g_pending.files.push_back({file, path, std::move(temp)});
+  return file;
 }
 
 int32_t FileClose(FILE* file) {
   if (file == nullptr) return EOF;
-  return std::fclose(file);
+  PendingFile pending{};
+  {
+    std::lock_guard<std::mutex> lock(g_pending.mutex);
+    auto it = std::find_if(g_pending.files.begin(), g_pending.files.end(),
+                           [file](const PendingFile& p) { return p.file == file; });
+    if (it == g_pending.files.end()) return std::fclose(file);
+    pending = std::move(*it);
+    g_pending.files.erase(it);
+  }
+  bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
+  int error = ok ? 0 : errno;
+  if (std::fclose(file) != 0 && ok) ok = false, error = errno;
+  if (ok && !platform::ReplaceFileWith(pending.temp.c_str(), pending.target.c_str())) ok = false, error = errno;
+  if (ok) return 0;
+  std::remove(pending.temp.c_str());
+  LogPrintf("FileClose: '%s' not written (%s); the previous file is kept\n", pending.target.c_str(),
+            std::strerror(error != 0 ? error : EIO));
+  return EOF;
 }
 
 void RequestQuit() { CurrentHost().quit = true; }

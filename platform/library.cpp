@@ -180,6 +180,9 @@ LibraryHandle OpenLibraryCopy(const char* path, std::string* error) {
   LibraryHandle library = nullptr;
   if (!copied) {
     *error = "cannot read '" + full + "'";
+  } else if (int64_t size = 0, needed = 0; !LibraryFileComplete(name, &size, &needed)) {
+    // Copied while a build was still writing it: mapping it would fault on the missing pages.
+    *error = "'" + full + "' is incomplete (" + std::to_string(size) + " of " + std::to_string(needed) + " bytes)";
   } else {
     library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {

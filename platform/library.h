@@ -49,4 +49,10 @@ struct FileStamp {
 // The file's stamp (the name resolved as OpenLibrary resolves it); false when there is no such file.
 bool ReadFileStamp(const char* path, FileStamp* stamp);
 
+// Whether the library file is whole: an ELF or PE file at least as long as its headers say (its header
+// tables and every segment or section), so that a build still being written is not loaded. Other files
+// count as whole (loading them says what is wrong), except one too short to tell. *size is the file's size
+// and *needed what its headers ask for (-1 when unknown); false also when the file cannot be opened.
+bool LibraryFileComplete(const std::string& path, int64_t* size, int64_t* needed);
+
 }  // namespace kbz::platform

@@ -2,6 +2,7 @@
 #include "platform/user_files.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,13 @@ int32_t WriteWholeFile(const char* utf8Path, const void* data, int32_t count) {
   return ok ? 0 : -1;
 }
 
+bool ReplaceFileWith(const char* from, const char* to) {
+  // The names as the C library's fopen took them (the ANSI code page).
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return false;
+}
+
 #else
 
 int32_t ReadWholeFile(const char* utf8Path, void* buffer, int32_t capacity) {
@@ -247,11 +255,17 @@ int32_t WriteWholeFile(const char* utf8Path, const void* data, int32_t count) {
       done += w;
   }
   ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
+  int error = ok ? 0 : errno;
+  if (close(fd) != 0 && ok) ok = false, error = errno;
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
+  if (!ok) {
+    unlink(temp.c_str());
+    errno = error;  // why, for the caller's message
+  }
   return ok ? 0 : -1;
 }
+
+bool ReplaceFileWith(const char* from, const char* to) { return rename(from, to) == 0; }
 
 #endif
 

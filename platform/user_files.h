@@ -28,6 +28,11 @@ int32_t ReadWholeFile(const char* utf8Path, void* buffer, int32_t capacity);
 // Replaces the file with count bytes atomically: they are written to a new file beside it, flushed, and
 // the new file is renamed over the old one, so that readers see the old content or the new, never a part.
 // 0, or -1 with the old file untouched and no temporary file left.
+// On failure errno says why.
 int32_t WriteWholeFile(const char* utf8Path, const void* data, int32_t count);
+
+// Renames a file over another (replacing it in one step), the names as the C library's fopen takes them.
+// False with errno set on failure.
+bool ReplaceFileWith(const char* from, const char* to);
 
 }  // namespace kbz::platform

@@ -2,7 +2,7 @@
 // in hundredths of a decibel, pan, frequency, play and write cursors are DirectSound's own), mixed by the
 // system. Opening fails as "no device" whatever DirectSoundCreate returns, since systems without a device
 // answer with different codes. Result codes pass through unchanged (codes.h names DirectSound's). Underruns of
-// the buffers the mixer feeds while they play are counted and logged when the device closes.
+// the buffers the mixer feeds while they play are counted; the host logs them at shutdown.
 #include "platform/win32/win32_backend.h"
 
 #include <mmsystem.h>
@@ -14,8 +14,6 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
-
-#include "host/log.h"
 
 namespace kbz::platform {
 
@@ -183,7 +181,7 @@ class DirectSoundDevice : public SoundDevice {
  public:
   explicit DirectSoundDevice(Win32Context&) {}
   // (Gone with the backend, after the host's log: nothing is logged then.)
-  ~DirectSoundDevice() override { CloseDevice(false); }
+  ~DirectSoundDevice() override { CloseDevice(); }
 
   Result Open() override {
     std::lock_guard lock(mutex_);
@@ -258,10 +256,13 @@ class DirectSoundDevice : public SoundDevice {
     }
   }
 
-  void Close() override { CloseDevice(true); }
+  void Close() override { CloseDevice(); }
+
+  // The host logs this at shutdown, as for the other backends' devices.
+  int64_t Underruns() override { return underruns_.load(); }
 
  private:
-  void CloseDevice(bool log) {
+  void CloseDevice() {
     std::vector<std::unique_ptr<DirectSoundBuffer>> gone;
     IDirectSound* ds = nullptr;
     {
@@ -271,11 +272,7 @@ class DirectSoundDevice : public SoundDevice {
       ds_ = nullptr;
     }
     gone.clear();
-    if (ds != nullptr) {
-      ds->Release();
-      const uint32_t underruns = underruns_.exchange(0);
-      if (log) LogPrintf("DirectSound underruns: %u\n", underruns);
-    }
+    if (ds != nullptr) ds->Release();
   }
 
   std::mutex mutex_;

@@ -173,6 +173,34 @@ TEST_F(Reload, BrokenBuildsLeaveTheRunningModule) {
   EXPECT_TRUE(ShowsB(run.shot));
 }
 
+// A build copied in pieces: caught with only its first 4 KiB, then with all but its last 64 bytes (its
+// segments whole, its section headers missing), each kept so for several looks. Neither is loaded; the log
+// says once each that the file is waited for, A runs on, and the whole file then takes over once.
+TEST_F(Reload, AHalfWrittenBuildIsWaitedFor) {
+  const ReloadRun run = Run({"--watch", "--frames", "200"}, {{"KBZ_RL_SWAPS", "20:b.dll@4096,70:b.dll@-64,120:b.dll"}});
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
+  const int64_t whole = static_cast<int64_t>(fs::file_size(dir_.File("b.dll")));
+  const std::string waiting = "; waiting for the rest";
+  ASSERT_TRUE(run.Has("rl: A copied part of b.dll over prog.dll at frame 20")) << run.result.out;
+  int first = -1, second = -1;
+  for (size_t i = 0; i < run.lines.size(); ++i) {
+    if (run.lines[i].rfind("=> Prog reload: 'prog.dll' is incomplete (4096 of ", 0) == 0) first = static_cast<int>(i);
+    if (run.lines[i] == "=> Prog reload: 'prog.dll' is incomplete (" + std::to_string(whole - 64) + " of " +
+                            std::to_string(whole) + " bytes)" + waiting)
+      second = static_cast<int>(i);
+  }
+  ASSERT_GE(first, 0) << run.result.out;
+  ASSERT_GT(second, first) << run.result.out;
+  EXPECT_TRUE(run.lines[static_cast<size_t>(first)].ends_with(waiting)) << run.result.out;
+  EXPECT_EQ(run.Count(run.lines[static_cast<size_t>(first)]), 1);
+  EXPECT_EQ(run.Count(run.lines[static_cast<size_t>(second)]), 1);
+  // The whole build, copied at frame 120, is seen at pass 128 and still the same at 144.
+  EXPECT_EQ(run.Count("=> Prog reload: 'prog.dll'"), 1) << run.result.out;
+  EXPECT_GE(run.Find("rl: A shutdown after frame 144", second), 0) << run.result.out;
+  EXPECT_EQ(run.Count("<= [OK] Prog reload: 'prog.dll' running."), 1);
+  EXPECT_TRUE(ShowsB(run.shot));
+}
+
 // The console's "reload" reloads while watching (the module does not see the line); without --watch the
 // line is the module's, as any other.
 TEST_F(Reload, ConsoleCommand) {

@@ -233,11 +233,11 @@ for p in problems:
 print("program check: %d failure(s)" % len(problems))
 PY
 verdict "kebzo.exe: GUI subsystem, icon, version information, manifest" "$work/program-check.log" -
-if ! grep -q "^DirectSound underruns: [0-9]*$" "$work/demo.log"; then
-  results+=("FAIL  the demo's log has no 'DirectSound underruns: N' line (see $work/demo.log)")
+if ! grep -q "^Sound device underruns: [0-9]*$" "$work/demo.log"; then
+  results+=("FAIL  the demo's log has no 'Sound device underruns: N' line (see $work/demo.log)")
   failures=$((failures + 1))
 else
-  results+=("ok    the demo's log counts DirectSound underruns ($(grep "^DirectSound underruns:" "$work/demo.log"))")
+  results+=("ok    the demo's log counts Sound device underruns ($(grep "^Sound device underruns:" "$work/demo.log"))")
 fi
 
 # --- a full-screen switch that the display refuses (Wine on a plain X screen) falls back to the window ---

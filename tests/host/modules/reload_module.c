@@ -1,7 +1,8 @@
 /* A game module for the hot-reload tests, built several times with RELOAD_BUILD:
  *   1 (A)  fills the frame with its colour, makes the shared bitmap "rl_shared" red, loops "tone.wav" and
  *          writes the channel id to rl_channel.txt; at the frames of KBZ_RL_SWAPS ("frame:file,...") it
- *          copies that file over prog.dll, as a build would
+ *          copies that file over prog.dll, as a build would; "frame:file@n" copies only its first n bytes
+ *          (n < 0: all but the last -n), as a copy caught half-way
  *   2 (B)  fills the frame with its own colour and logs what it finds of A: the shared bitmap, the channel;
  *          its size comes from KBZ_RL_B_SIZE (WxH, default 64x48)
  *   3 (C)  asks to quit in Init (a build whose start fails)
@@ -27,15 +28,29 @@ static int s_frame;
 static int s_inits;
 
 #if RELOAD_BUILD == 1
-static void CopyFile(const char* from, const char* to) {
+/* Copies from over to; with a part, only the first part bytes (part < 0: all but the last -part). */
+static void CopyFile(const char* from, const char* to, long part) {
   FILE* in = s_services->FileOpen(from, "rb");
   FILE* out = in != NULL ? s_services->FileOpen(to, "wb") : NULL;
   char buffer[4096];
   size_t n = 0;
-  while (out != NULL && (n = fread(buffer, 1, sizeof buffer, in)) > 0) fwrite(buffer, 1, n, out);
+  long left = -1;
+  if (in != NULL && part != 0) {
+    fseek(in, 0, SEEK_END);
+    left = part > 0 ? part : ftell(in) + part;
+    fseek(in, 0, SEEK_SET);
+  }
+  while (out != NULL && left != 0 && (n = fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (left > 0 && (long)n > left) n = (size_t)left;
+    fwrite(buffer, 1, n, out);
+    if (left > 0) left -= (long)n;
+  }
   if (out != NULL) s_services->FileClose(out);
   if (in != NULL) s_services->FileClose(in);
-  s_services->Log("rl: " RL_NAME " copied %s over %s at frame %d\n", from, to, s_frame);
+  if (part != 0)
+    s_services->Log("rl: " RL_NAME " copied part of %s over %s at frame %d\n", from, to, s_frame);
+  else
+    s_services->Log("rl: " RL_NAME " copied %s over %s at frame %d\n", from, to, s_frame);
 }
 
 /* Performs the swap scheduled for this frame, if any. */
@@ -44,7 +59,13 @@ static void Swap(void) {
   char file[256];
   int frame = 0, used = 0;
   while (swaps != NULL && sscanf(swaps, "%d:%255[^,]%n", &frame, file, &used) == 2) {
-    if (frame == s_frame) CopyFile(file, "prog.dll");
+    char* at = strchr(file, '@');
+    long part = 0;
+    if (at != NULL) {
+      part = strtol(at + 1, NULL, 10);
+      *at = 0;
+    }
+    if (frame == s_frame) CopyFile(file, "prog.dll", part);
     swaps += used;
     if (*swaps == ',') ++swaps;
   }

@@ -83,12 +83,13 @@ struct PendingFiles {
   std::mutex mutex;
   std::vector<PendingFile> files;
   uint32_t counter = 0;
-  // Files the module never closed land at exit, as the C library would have flushed them.
+  // Files not closed through FileClose land at exit. Their FILE* is not touched here: the module may have
+  // closed it with its own fclose (the same C library on Linux), and a second close would free it twice. The
+  // file is only moved into place; one still open is then flushed by the C library's exit into the same
+  // file. Where an open file cannot be moved (Windows), it stays under its temporary name and the previous
+  // file is kept.
   ~PendingFiles() {
-    for (PendingFile& p : files) {
-      const bool ok = std::fclose(p.file) == 0;
-      if (!ok || !platform::ReplaceFileWith(p.temp.c_str(), p.target.c_str())) std::remove(p.temp.c_str());
-    }
+    for (const PendingFile& p : files) platform::ReplaceFileWith(p.temp.c_str(), p.target.c_str());
   }
 };
 PendingFiles g_pending;

@@ -124,10 +124,9 @@ TEST(DemoGame, ScriptedRunLoadsEverythingPlaysAndLeavesAPictureAndSound) {
     EXPECT_GT(audio.Rms(int64_t{second} * kRate, int64_t{second + 1} * kRate), 200.0) << "second " << second;
 }
 
-TEST(DemoGame, ReplaysIdentically) {
-  TempDir a, b;
-  const RunResult first = RunScriptedDemo(a);
-  const RunResult second = RunScriptedDemo(b);
+// Two scripted runs that must agree: both end well, with the same screenshot and audio capture, and the same
+// log except the mixer's line that prints a sample's address (it moves from run to run).
+void ExpectSameRun(const TempDir& a, const RunResult& first, const TempDir& b, const RunResult& second) {
   ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
   ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
   const std::string shot = a.Read("shot.png"), audio = a.Read("audio.wav");
@@ -135,8 +134,14 @@ TEST(DemoGame, ReplaysIdentically) {
   ASSERT_FALSE(audio.empty());
   EXPECT_TRUE(shot == b.Read("shot.png")) << "the screenshots differ";
   EXPECT_TRUE(audio == b.Read("audio.wav")) << "the audio captures differ";
-  // The logs too, except the mixer's line that prints a sample's address (it moves from run to run).
   EXPECT_EQ(StableLog(first), StableLog(second));
+}
+
+TEST(DemoGame, ReplaysIdentically) {
+  TempDir a, b;
+  const RunResult first = RunScriptedDemo(a);
+  const RunResult second = RunScriptedDemo(b);
+  ExpectSameRun(a, first, b, second);
 }
 
 // KEBZO_CPU only chooses the vector loops, and every level gives the same bytes: the scripted run at the scalar
@@ -151,12 +156,7 @@ TEST(DemoGame, ScalarLevelGivesTheSameRun) {
   EXPECT_EQ(StderrLinesContaining(first, "KEBZO_CPU"), 0) << first.err;
   EXPECT_EQ(StderrLinesContaining(second, "KEBZO_CPU=fastest"), 1) << second.err;
   EXPECT_EQ(StderrLinesContaining(second, "KEBZO_CPU"), 1) << second.err;
-  const std::string shot = scalar.Read("shot.png"), audio = scalar.Read("audio.wav");
-  ASSERT_FALSE(shot.empty());
-  ASSERT_FALSE(audio.empty());
-  EXPECT_TRUE(shot == own.Read("shot.png")) << "the screenshots differ";
-  EXPECT_TRUE(audio == own.Read("audio.wav")) << "the audio captures differ";
-  EXPECT_EQ(StableLog(first), StableLog(second));
+  ExpectSameRun(scalar, first, own, second);
 }
 
 // The mixer's feeding runs on a thread of its own, or with --no-threads from the passes: the same steps at the same
@@ -165,14 +165,7 @@ TEST(DemoGame, NoThreadsGivesTheSameRun) {
   TempDir threads, passes;
   const RunResult first = RunScriptedDemo(threads);
   const RunResult second = RunScriptedDemo(passes, {}, {"--no-threads"});
-  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
-  const std::string shot = threads.Read("shot.png"), audio = threads.Read("audio.wav");
-  ASSERT_FALSE(shot.empty());
-  ASSERT_FALSE(audio.empty());
-  EXPECT_TRUE(shot == passes.Read("shot.png")) << "the screenshots differ";
-  EXPECT_TRUE(audio == passes.Read("audio.wav")) << "the audio captures differ";
-  EXPECT_EQ(StableLog(first), StableLog(second));
+  ExpectSameRun(threads, first, passes, second);
 }
 
 TEST(DemoGame, PlaysTheSameGameSilentlyWithoutASoundDevice) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/convert.h"
 #include "host/host_context.h"
 #include "host/window_proc.h"
 #include "platform/backend.h"
@@ -12,7 +13,6 @@
 #include "platform/display.h"
 #include "platform/pads.h"
 #include "platform/user_files.h"
-#include "render/convert.h"
 #include "render/render.h"
 #include "resources/resources.h"
 

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/convert.h"
+#include "base/log.h"
 #include "host/host_context.h"
-#include "host/log.h"
 #include "host/window_proc.h"
 #include "platform/backend.h"
 #include "platform/codes.h"
@@ -15,7 +16,6 @@
 #include "platform/headless/input_script.h"
 #include "platform/library.h"
 #include "platform/pads.h"
-#include "render/convert.h"
 
 namespace kbz {
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "base/log.h"
 #include "host/ext.h"
 #include "host/host_context.h"
 #include "host/input.h"
-#include "host/log.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "video/video.h"

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/log.h"
+#include "base/log.h"
 
 namespace kbz::platform {
 

@@ -12,8 +12,8 @@
 #include "host/window_proc.h"
 #include "platform/backend.h"
 #include "platform/codes.h"
+#include "platform/common/input_script.h"
 #include "platform/fault_handler.h"
-#include "platform/headless/input_script.h"
 #include "platform/library.h"
 #include "platform/pads.h"
 

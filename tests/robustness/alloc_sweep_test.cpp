@@ -15,7 +15,7 @@
 #include "base/log.h"
 #include "host/config.h"
 #include "host/host_context.h"
-#include "platform/headless/input_script.h"
+#include "platform/common/input_script.h"
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "audio/zaxo_internal.h"
-#include "render/convert.h"
+#include "base/convert.h"
 
 namespace kbz::zaxo {
 

@@ -4,7 +4,7 @@
 
 #include "audio/zaxo.h"
 #include "audio/zaxo_internal.h"
-#include "host/log.h"
+#include "base/log.h"
 
 namespace kbz {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "host/host_context.h"
-#include "host/log.h"
 
 namespace kbz {
 

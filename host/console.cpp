@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "host/host_context.h"
-#include "host/log.h"
 #include "host/module_reload.h"
 #include "host/window_proc.h"
 #include "kebzo/bitmap.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/zaxo.h"
+#include "base/log.h"
 #include "host/command_line.h"
 #include "host/config.h"
 #include "host/console.h"
@@ -15,7 +16,6 @@
 #include "host/host_context.h"
 #include "host/input.h"
 #include "host/input_record.h"
-#include "host/log.h"
 #include "host/module_loader.h"
 #include "host/module_reload.h"
 #include "host/services.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "host/input_record.h"
-#include "host/log.h"
 #include "kebzo/ext.h"
 #include "platform/fault_handler.h"
 

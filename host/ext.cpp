@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/convert.h"
+#include "base/log.h"
 #include "host/host_context.h"
-#include "host/log.h"
 #include "host/window_proc.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/pads.h"
 #include "platform/user_files.h"
-#include "render/convert.h"
 #include "render/render.h"
 #include "resources/resources.h"
 

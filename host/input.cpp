@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "render/convert.h"
+#include "base/convert.h"
 
 #include "host/host_context.h"
 #include "kebzo/keys.h"

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/convert.h"
+#include "base/log.h"
 #include "host/host_context.h"
-#include "host/log.h"
 #include "host/window_proc.h"
 #include "platform/backend.h"
 #include "platform/codes.h"
+#include "platform/common/input_script.h"
 #include "platform/fault_handler.h"
-#include "platform/headless/input_script.h"
 #include "platform/library.h"
 #include "platform/pads.h"
-#include "render/convert.h"
 
 namespace kbz {
 

@@ -1,9 +1,9 @@
 // Loading and unloading the game module's library.
 #include "host/module_loader.h"
 
+#include "base/log.h"
 #include "host/crash_report.h"
 #include "host/host_context.h"
-#include "host/log.h"
 #include "host/module_reload.h"
 #include "platform/library.h"
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "base/log.h"
 #include "host/crash_report.h"
 #include "host/host_context.h"
-#include "host/log.h"
 #include "host/module_loader.h"
 #include "render/render.h"
 #include "video/video.h"

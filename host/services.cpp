@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "host/ext.h"
 #include "host/host_context.h"
 #include "host/input.h"
-#include "host/log.h"
 #include "platform/user_files.h"
 #include "render/render.h"
 #include "resources/resources.h"

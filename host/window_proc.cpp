@@ -1,6 +1,7 @@
 // The main window's message procedure.
 #include "host/window_proc.h"
 
+#include "base/convert.h"
 #include "host/config.h"
 #include "host/console.h"
 #include "host/crash_report.h"
@@ -10,7 +11,6 @@
 #include "kebzo/keys.h"
 #include "platform/backend.h"
 #include "platform/codes.h"
-#include "render/convert.h"
 #include "video/app_icon.h"
 #include "video/picture_rect.h"
 #include "video/video.h"

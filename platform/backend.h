@@ -3,13 +3,13 @@
 // creates it and hands it to the host, which hands each part of the core the pieces it uses.
 #pragma once
 
+#include <any>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "platform/headless/headless_options.h"
 
 namespace kbz::platform {
 
@@ -28,10 +28,13 @@ enum class PassResult {
 };
 
 struct BackendOptions {
-  std::string name;                 // the table entry to create; empty: the first whose probe succeeds
-  HeadlessOptions headlessOptions;  // used by the headless backend only
-  std::string screenshotPath;       // at exit, the last presented picture as a PNG; empty: none
-  int audioPeriodFrames = 512;      // the sound device's period (SDL2 backend)
+  std::string name;  // the table entry to create; empty: the first whose probe succeeds
+  // Each backend's own options, opaque to everything but that backend, under its entry's name: its
+  // parseOption and finishOptions store them, its create reads them (the headless backend's:
+  // platform/headless/headless_options.h).
+  std::map<std::string, std::any, std::less<>> own;
+  std::string screenshotPath;   // at exit, the last presented picture as a PNG; empty: none
+  int audioPeriodFrames = 512;  // the sound device's period (SDL2 backend)
 };
 
 class Backend {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "host/log.h"
-#include "render/convert.h"
+#include "base/convert.h"
+#include "base/log.h"
 #include "render/render.h"
 
 namespace kbz {

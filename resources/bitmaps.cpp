@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/log.h"
+#include "base/log.h"
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"

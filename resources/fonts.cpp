@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/log.h"
+#include "base/log.h"
 #include "resources/font_limits.h"
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"

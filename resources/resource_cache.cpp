@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "host/log.h"
+#include "base/log.h"
 #include "resources/image_decoder.h"
 
 namespace kbz {

@@ -1,6 +1,6 @@
 // The sound cache: sounds loaded once by name through the mixer (via the sound-load hook) and kept as
 // SoundEntries until shutdown.
-#include "host/log.h"
+#include "base/log.h"
 #include "kebzo/audio.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/log.h"
+#include "base/log.h"
 #include "kebzo/keys.h"
 #include "platform/window.h"
 #include "render/render.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/log.h"
+#include "base/log.h"
 #include "platform/display.h"
 #include "render/render.h"
 #include "video/pixel_convert.h"

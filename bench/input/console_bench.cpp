@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "host/console.h"
 #include "host/host_context.h"
-#include "host/log.h"
 #include "kebzo/font.h"
 #include "render/draw_state.h"
 #include "render/render.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/common/input_script.h"
 #include "platform/headless/headless_options.h"
-#include "platform/headless/input_script.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kbz::fuzz::EnterScratchFolder();

@@ -174,7 +174,7 @@ class HeadlessDisplay : public Display {
   bool RestoreRefused() const { return options().HasFaultAt(FaultKind::LostBackHard, context_.pass); }
 
  private:
-  const HeadlessOptions& options() const { return context_.options.headlessOptions; }
+  const HeadlessOptions& options() const { return context_.headless; }
   int32_t CurrentDepth() const { return modeSet_ ? modeDepth_ : options().desktopDepth; }
 
   // A copy to the front: the front may be lost (the lost-front fault loses it once at its pass), the source

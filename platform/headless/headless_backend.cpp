@@ -12,12 +12,13 @@ namespace {
 
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(const BackendOptions& options) : options_(options), context_{options_, clock_, window_} {
-    window_.SetDesktopDepth(options_.headlessOptions.desktopDepth);
+  explicit HeadlessBackend(const BackendOptions& options)
+      : options_(options), headless_(HeadlessOptionsIn(options)), context_{options_, headless_, clock_, window_} {
+    window_.SetDesktopDepth(headless_.desktopDepth);
     display_ = CreateHeadlessDisplay(context_);
     sound_ = CreateHeadlessSoundDevice(context_);
     cursors_ = CreateHeadlessCursors(context_);
-    if (options_.headlessOptions.noThreads) clock_.RunCooperative(&cooperative_);
+    if (headless_.noThreads) clock_.RunCooperative(&cooperative_);
   }
   ~HeadlessBackend() override { clock_.RunCooperative(nullptr); }
 
@@ -29,12 +30,12 @@ class HeadlessBackend : public Backend {
   Pads& pads() override { return window_.pads(); }
   // With --no-threads the virtual clock runs the steps as their times come, on the thread that moves it.
   Periodic& periodic() override {
-    if (options_.headlessOptions.noThreads) return cooperative_;
+    if (headless_.noThreads) return cooperative_;
     return threaded_;
   }
   // Never the user's home: a headless run keeps what games save beside it.
   std::string UserDataRoot() override {
-    const std::string& dir = options_.headlessOptions.userDir;
+    const std::string& dir = headless_.userDir;
     if (dir.empty()) return std::string(".") + PathSeparator() + "kbz-user" + PathSeparator();
     return dir.back() == '/' || dir.back() == PathSeparator() ? dir : dir + PathSeparator();
   }
@@ -47,16 +48,16 @@ class HeadlessBackend : public Backend {
     context_.pass = nextPass_++;
     const uint64_t start = clock_.Now();
     if (context_.pass == 0) passStart_ = start;
-    const auto& steps = options_.headlessOptions.script.steps;
+    const auto& steps = headless_.script.steps;
     const auto step = steps.find(context_.pass);
     if (step == steps.end()) {
-      clock_.Advance(options_.headlessOptions.stepMs);
+      clock_.Advance(headless_.stepMs);
     } else {
       const uint64_t target = passStart_ + step->second;
       clock_.Advance(target > start ? static_cast<uint32_t>(target - start) : 0);
     }
     passStart_ = clock_.Now();
-    for (const ScriptEvent& ev : options_.headlessOptions.script.events)
+    for (const ScriptEvent& ev : headless_.script.events)
       if (ev.pass == context_.pass) window_.Deliver(ev);
   }
 
@@ -67,6 +68,7 @@ class HeadlessBackend : public Backend {
 
  private:
   BackendOptions options_;
+  HeadlessOptions headless_;
   HeadlessClock clock_;
   HeadlessWindow window_;
   HeadlessContext context_;

@@ -8,6 +8,7 @@
 #include "platform/cursors.h"
 #include "platform/display.h"
 #include "platform/headless/headless_clock.h"
+#include "platform/headless/headless_options.h"
 #include "platform/headless/headless_window.h"
 #include "platform/sound_device.h"
 
@@ -15,6 +16,7 @@ namespace kbz::platform {
 
 struct HeadlessContext {
   const BackendOptions& options;
+  const HeadlessOptions& headless;  // its own options, from options
   HeadlessClock& clock;
   HeadlessWindow& window;
   uint32_t pass = 0;  // the main-loop pass under way, counted from 0

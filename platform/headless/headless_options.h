@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/input_script.h"
+#include "platform/backend.h"
+#include "platform/common/input_script.h"
 
 namespace kbz::platform {
 
@@ -61,6 +62,12 @@ struct HeadlessOptions {
     return modes;
   }
 };
+
+// The headless backend's options inside BackendOptions, where they travel opaquely: created with the defaults
+// on first use (the command line's parseOption and finishOptions, tests that set them directly).
+HeadlessOptions& HeadlessOptionsOf(BackendOptions* options);
+// What CreateHeadlessBackend reads: the options stored, or the defaults when none were.
+HeadlessOptions HeadlessOptionsIn(const BackendOptions& options);
 
 // Parses "WxHxD,WxHxD,..." into modes; false with a message for a malformed list.
 bool ParseModeList(const std::string& text, std::vector<DisplayMode>* modes, std::string* error);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/common/input_script.h"
 #include "platform/common/message_queue.h"
-#include "platform/headless/input_script.h"
 #include "platform/pads.h"
 
 namespace kbz::platform {

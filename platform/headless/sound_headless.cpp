@@ -20,7 +20,7 @@ HeadlessSoundDevice::HeadlessSoundDevice(HeadlessContext& context) : context_(co
 HeadlessSoundDevice::~HeadlessSoundDevice() { Close(); }
 
 Result HeadlessSoundDevice::OpenOutputDevice() {
-  if (context_.options.headlessOptions.HasFault(FaultKind::NoSound)) return SoundError::NoDriver;
+  if (context_.headless.HasFault(FaultKind::NoSound)) return SoundError::NoDriver;
   return Ok;
 }
 
@@ -39,7 +39,7 @@ void HeadlessSoundDevice::StopOutput() {
 
 // The capture keeps the rate of the first output; the mixer asks for one rate per run.
 void HeadlessSoundDevice::OpenCapture(int32_t rate) {
-  const std::string& path = context_.options.headlessOptions.audioOutPath;
+  const std::string& path = context_.headless.audioOutPath;
   if (path.empty() || capture_.isOpen() || finished_) return;
   if (!capture_.Open(path, rate)) finished_ = true;
 }
@@ -60,7 +60,7 @@ void HeadlessSoundDevice::Advance(uint64_t fromMs, uint64_t toMs) {
 
 void HeadlessSoundDevice::Finish() {
   std::lock_guard<std::mutex> lock(outputMutex_);
-  const std::string& path = context_.options.headlessOptions.audioOutPath;
+  const std::string& path = context_.headless.audioOutPath;
   if (path.empty()) return;
   // No output ever started (no sound device, or audio never initialised): an empty capture.
   if (!capture_.isOpen() && !finished_ && !capture_.Open(path, 44100)) {

@@ -130,7 +130,7 @@ TEST_F(ZaxoInit, ErrorCodesAreReportedWithTheirTextsOrTheUnknownForm) {
 TEST_F(ZaxoInit, AFailedInitLeavesNothingRunning) {
   platform::BackendOptions options;
   options.name = "headless";
-  options.headlessOptions.faults.push_back({platform::FaultKind::NoSound, 0});
+  platform::HeadlessOptionsOf(&options).faults.push_back({platform::FaultKind::NoSound, 0});
   StartBackend(options);
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_FALSE(ZAXO_InitAudio(44100, 32, 0));

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "host/command_line.h"
-#include "platform/headless/input_script.h"
+#include "platform/common/input_script.h"
+#include "platform/headless/headless_options.h"
 
 namespace kbz {
 namespace {
@@ -49,7 +50,7 @@ TEST(CommandLine, AcceptsEveryOption) {
   EXPECT_EQ(o.module, "game/prog.dll");
   EXPECT_EQ(o.backend.name, "headless");
   EXPECT_EQ(o.frames, 10);
-  const platform::HeadlessOptions& h = o.backend.headlessOptions;
+  const platform::HeadlessOptions& h = platform::HeadlessOptionsIn(o.backend);
   EXPECT_EQ(h.stepMs, 1001u);
   EXPECT_EQ(h.desktopDepth, 24);
   ASSERT_EQ(h.modes.size(), 2u);
@@ -80,14 +81,14 @@ TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
   ASSERT_TRUE(Parse({}, &o, &error));
   EXPECT_EQ(o.module, "prog.dll");
   EXPECT_EQ(o.frames, -1);
-  EXPECT_EQ(o.backend.headlessOptions.stepMs, 16u);
-  EXPECT_EQ(o.backend.headlessOptions.desktopDepth, 32);
-  EXPECT_EQ(o.backend.headlessOptions.modes.size(), 9u);
-  EXPECT_EQ(o.backend.headlessOptions.modes[0], (platform::DisplayMode{640, 480, 32}));
-  EXPECT_EQ(o.backend.headlessOptions.modes[8], (platform::DisplayMode{1024, 768, 16}));
+  EXPECT_EQ(platform::HeadlessOptionsIn(o.backend).stepMs, 16u);
+  EXPECT_EQ(platform::HeadlessOptionsIn(o.backend).desktopDepth, 32);
+  EXPECT_EQ(platform::HeadlessOptionsIn(o.backend).modes.size(), 9u);
+  EXPECT_EQ(platform::HeadlessOptionsIn(o.backend).modes[0], (platform::DisplayMode{640, 480, 32}));
+  EXPECT_EQ(platform::HeadlessOptionsIn(o.backend).modes[8], (platform::DisplayMode{1024, 768, 16}));
   EXPECT_TRUE(o.recordPath.empty());
   EXPECT_FALSE(o.watch);
-  EXPECT_FALSE(o.backend.headlessOptions.noThreads);
+  EXPECT_FALSE(platform::HeadlessOptionsIn(o.backend).noThreads);
 }
 
 TEST(CommandLine, RejectsWithAMessageNamingTheProblem) {
@@ -129,7 +130,7 @@ TEST(CommandLine, BackendsAreChosenByNameAndOwnTheirOptions) {
   std::string error;
   ASSERT_TRUE(Parse({"--backend", "headless", "--step-ms", "5", "--headless"}, &o, &error)) << error;
   EXPECT_EQ(o.backend.name, "headless");
-  EXPECT_EQ(o.backend.headlessOptions.stepMs, 5u);
+  EXPECT_EQ(platform::HeadlessOptionsIn(o.backend).stepMs, 5u);
 
   const std::string names = platform::BackendNames();
   EXPECT_NE(names.find("headless"), std::string::npos) << names;

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/log.h"
 #include "host/config.h"
 #include "host/host_context.h"
-#include "host/log.h"
 #include "support/run_host.h"
 
 namespace kbz {

@@ -60,8 +60,9 @@ class UserDirTest : public ::testing::Test {
   void SetUp() override {
     platform::BackendOptions options;
     options.name = "headless";
-    options.headlessOptions.userDir = dir_.File("root/");
     std::string error;
+    ASSERT_TRUE(platform::FindBackend("headless")->parseOption("--user-dir", dir_.File("root/"), &options, &error))
+        << error;
     backend_ = platform::CreateBackend(options, &error);
     ASSERT_NE(backend_, nullptr) << error;
     host_ = std::make_unique<HostContext>();

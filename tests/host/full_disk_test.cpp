@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "host/ext.h"
-#include "host/log.h"
 #include "host/services.h"
 #include "support/run_host.h"
 

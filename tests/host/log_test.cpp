@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/log.h"
+#include "base/log.h"
 #include "support/run_host.h"
 
 namespace kbz {

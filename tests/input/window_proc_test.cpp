@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "host/config.h"
 #include "host/console.h"
 #include "host/core.h"
 #include "host/host_context.h"
 #include "host/input.h"
-#include "host/log.h"
 #include "host/window_proc.h"
 #include "kebzo/kebzo.h"
 #include "platform/backend.h"

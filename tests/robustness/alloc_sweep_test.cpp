@@ -12,10 +12,10 @@
 
 #include "alloc_fail.h"
 #include "audio/zaxo_internal.h"
+#include "base/log.h"
 #include "host/config.h"
 #include "host/host_context.h"
-#include "host/log.h"
-#include "platform/headless/input_script.h"
+#include "platform/common/input_script.h"
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"

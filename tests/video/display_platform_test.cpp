@@ -47,9 +47,10 @@ class HeadlessDisplayTest : public ::testing::Test {
   }
 
   BackendOptions options_;
+  HeadlessOptions headless_;
   HeadlessClock clock_;
   HeadlessWindow window_;
-  HeadlessContext context_{options_, clock_, window_};
+  HeadlessContext context_{options_, headless_, clock_, window_};
   std::unique_ptr<Display> display_;
   WindowHandle handle_ = nullptr;
   std::unique_ptr<Surface> front_, back_;
@@ -62,8 +63,8 @@ TEST_F(HeadlessDisplayTest, BackSurfacesHaveTheDisplayDepthAndAPaddedPitch) {
   };
   for (const Case c : {Case{true, 32, 0, 32}, Case{true, 24, 0, 24}, Case{true, 16, 0, 16}, Case{false, 32, 24, 24},
                        Case{false, 24, 16, 16}}) {
-    options_.headlessOptions.desktopDepth = c.desktop;
-    options_.headlessOptions.modes = {{17, 3, c.mode}};
+    headless_.desktopDepth = c.desktop;
+    headless_.modes = {{17, 3, c.mode}};
     ASSERT_NO_FATAL_FAILURE(Open(17, 3, c.windowed, c.mode));
     EXPECT_EQ(back_->depth(), c.want);
     SurfaceLock lock;
@@ -80,7 +81,7 @@ TEST_F(HeadlessDisplayTest, BackSurfacesHaveTheDisplayDepthAndAPaddedPitch) {
 }
 
 TEST_F(HeadlessDisplayTest, ModesComeFromTheOptionsAndOnlyThoseCanBeSet) {
-  options_.headlessOptions.modes = {{320, 200, 16}, {640, 480, 24}};
+  headless_.modes = {{320, 200, 16}, {640, 480, 24}};
   display_ = CreateHeadlessDisplay(context_);
   WindowDesc desc;
   desc.width = 640;
@@ -113,13 +114,14 @@ TEST_F(HeadlessDisplayTest, ModesComeFromTheOptionsAndOnlyThoseCanBeSet) {
 }
 
 TEST_F(HeadlessDisplayTest, NoDisplayFaultFailsTheCheck) {
-  options_.headlessOptions.faults.push_back({FaultKind::NoDisplay, 0});
+  headless_.faults.push_back({FaultKind::NoDisplay, 0});
   display_ = CreateHeadlessDisplay(context_);
   EXPECT_TRUE(Failed(display_->CheckAvailable()));
 }
 
 TEST_F(HeadlessDisplayTest, SurfaceFaultsStrikeAtTheirPass) {
-  options_.headlessOptions.faults = {{FaultKind::LostBack, 2}, {FaultKind::LostBackHard, 4}, {FaultKind::LostFront, 6}};
+  headless_.faults = {
+      {FaultKind::LostBack, 2}, {FaultKind::LostBackHard, 4}, {FaultKind::LostFront, 6}};
   ASSERT_NO_FATAL_FAILURE(Open(4, 2, true));
   ScreenRect dest = window_.ClientRectOnScreen(handle_);
   SurfaceLock lock;
@@ -157,7 +159,7 @@ TEST_F(HeadlessDisplayTest, SurfaceFaultsStrikeAtTheirPass) {
 TEST_F(HeadlessDisplayTest, ScreenshotShowsTheCopiedPictureStretchedToTheDestination) {
   test::TempDir dir;
   options_.screenshotPath = dir.File("shot.png");
-  options_.headlessOptions.desktopDepth = 16;
+  headless_.desktopDepth = 16;
   ASSERT_NO_FATAL_FAILURE(Open(3, 2, true));
   // 5-6-5 values: red, green, blue / white, black, grey.
   const uint16_t values[6] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410};

@@ -1,5 +1,5 @@
 // The log ring, the log file and the log lock.
-#include "host/log.h"
+#include "base/log.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -1,5 +1,5 @@
-// Reader for the headless input script and the headless option values.
-#include "platform/headless/input_script.h"
+// Reader and writer of the input script.
+#include "platform/common/input_script.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-#include "platform/headless/headless_options.h"
 
 namespace kbz::platform {
 
@@ -358,73 +356,6 @@ bool LoadInputScript(const std::string& path, InputScript* script, std::string* 
     return false;
   }
   return true;
-}
-
-bool ParseModeList(const std::string& text, std::vector<DisplayMode>* modes, std::string* error) {
-  modes->clear();
-  std::string item;
-  std::istringstream in(text);
-  while (std::getline(in, item, ',')) {
-    long long v[3] = {0, 0, 0};
-    size_t start = 0;
-    bool ok = true;
-    for (int i = 0; i < 3 && ok; ++i) {
-      size_t end = i < 2 ? item.find('x', start) : item.size();
-      if (end == std::string::npos) {
-        ok = false;
-        break;
-      }
-      ok = ParseNumber(item.substr(start, end - start), 1, 65535, &v[i]);
-      start = end + 1;
-    }
-    if (!ok || (v[2] != 32 && v[2] != 24 && v[2] != 16 && v[2] != 8)) {
-      *error = "bad display mode '" + item + "' (expected WxHxD with D one of 32, 24, 16, 8)";
-      return false;
-    }
-    modes->push_back({static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2])});
-  }
-  if (modes->empty()) {
-    *error = "empty display mode list";
-    return false;
-  }
-  return true;
-}
-
-bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
-  if (text == "no-display") {
-    *fault = {FaultKind::NoDisplay, 0};
-    return true;
-  }
-  if (text == "no-sound") {
-    *fault = {FaultKind::NoSound, 0};
-    return true;
-  }
-  if (text == "refuse-mode") {
-    *fault = {FaultKind::RefuseMode, 0};
-    return true;
-  }
-  struct Named {
-    const char* prefix;
-    FaultKind kind;
-  };
-  static const Named named[] = {{"lost-back-hard@", FaultKind::LostBackHard},
-                                {"lost-back@", FaultKind::LostBack},
-                                {"lost-front@", FaultKind::LostFront}};
-  for (const Named& n : named) {
-    const std::string prefix = n.prefix;
-    if (text.compare(0, prefix.size(), prefix) == 0) {
-      long long pass = 0;
-      if (!ParseNumber(text.substr(prefix.size()), 0, 0xFFFFFFFFll, &pass)) {
-        *error = "bad pass number in fault '" + text + "'";
-        return false;
-      }
-      *fault = {n.kind, static_cast<uint32_t>(pass)};
-      return true;
-    }
-  }
-  *error = "unknown fault '" + text +
-           "' (known: no-display, no-sound, refuse-mode, lost-back@N, lost-back-hard@N, lost-front@N)";
-  return false;
 }
 
 }  // namespace kbz::platform

@@ -1,4 +1,5 @@
-// The headless input script: one event per line, delivered in a given main-loop pass's message pump.
+// The input script: one event per line, delivered in a given pass's message pump (the headless backend replays it,
+// the host's recording writes it).
 //   <pass> key down|up <vk>      <pass> char <code>
 //   <pass> mouse move <x> <y>    <pass> mouse down|up left|right|middle <x> <y>
 //   <pass> activate | deactivate | minimize | restore | close

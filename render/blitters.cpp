@@ -1,5 +1,5 @@
-// The blit routines and the blend table: each routine picks its case from the global alpha and the source's
-// flags once per call and hands the rectangle to an inner loop of the chosen vector level.
+// The blit routines and the blend table: the table holds each cell's blend rule, and each routine asks the blend
+// plan for its case once per call and hands the rectangle to an inner loop of the chosen vector level.
 #include "render/blitters.h"
 
 #include <cstddef>
@@ -15,7 +15,7 @@ namespace kbz {
 namespace {
 
 constexpr int kFactors = 32;
-BlitRoutine g_blendTable[kFactors * kFactors] = {};
+BlendRule g_blendTable[kFactors * kFactors] = {};
 
 using platform::CpuLevel;
 
@@ -96,6 +96,15 @@ const BlitKernels& KernelsFor(const BlitJob& job) {
   return overlap ? ScalarKernels() : *Choice().kernels;
 }
 
+// The untinted draw of a rule: the plan for the global alpha and the source's flags, run on the rectangle.
+void Blit(BlendRule rule, const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
+  if (!Drawable(source, destRect, dest)) return;
+  const BlendPlan plan = PlanBlend(rule, CurrentGlobalAlpha(), 255, AlphaOf(*source));
+  if (plan.op == BlendOp::kNothing) return;
+  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
+  RunPlan(plan, KernelsFor(job), job);
+}
+
 }  // namespace
 
 CpuLevel BestBlitLevel() { return KernelLevelFor(platform::DetectedCpuLevel()); }
@@ -114,28 +123,56 @@ const TintedKernels& ActiveTintedKernels() {
 }
 
 void InstallBlittersFor(uint32_t features) {
-  for (BlitRoutine& cell : g_blendTable) cell = nullptr;
-  const auto set = [](int src, int dst, BlitRoutine routine) { g_blendTable[src * kFactors + dst] = routine; };
-  set(0, 0, BlitBlackBox);
-  set(0, 1, BlitNothing);
-  set(1, 0, BlitCopy);
+  for (BlendRule& cell : g_blendTable) cell = BlendRule::kNone;
+  const auto set = [](int src, int dst, BlendRule rule) { g_blendTable[src * kFactors + dst] = rule; };
+  set(0, 0, BlendRule::kBlackBox);
+  set(0, 1, BlendRule::kNothing);
+  set(1, 0, BlendRule::kCopy);
   const bool full = (features & kFeaturePackedInteger) != 0;
-  set(1, 1, full ? BlitAdd : BlitAlphaTest);
-  set(2, 1, full ? BlitAddAlpha : BlitAlphaTest);
-  set(2, 4, full ? BlitAlpha : BlitAlphaTest);
+  set(1, 1, full ? BlendRule::kAdd : BlendRule::kAlphaTest);
+  set(2, 1, full ? BlendRule::kAddAlpha : BlendRule::kAlphaTest);
+  set(2, 4, full ? BlendRule::kAlpha : BlendRule::kAlphaTest);
 }
 
 void InstallBlitters() { InstallBlittersFor(GetProcessorFeatures()); }
 
-BlitRoutine BlendTableCell(int32_t srcFactor, int32_t dstFactor) {
-  if (srcFactor < 0 || srcFactor >= kFactors || dstFactor < 0 || dstFactor >= kFactors) return nullptr;
+BlendRule BlendTableRule(int32_t srcFactor, int32_t dstFactor) {
+  if (srcFactor < 0 || srcFactor >= kFactors || dstFactor < 0 || dstFactor >= kFactors) return BlendRule::kNone;
   return g_blendTable[srcFactor * kFactors + dstFactor];
+}
+
+BlitRoutine BlendTableCell(int32_t srcFactor, int32_t dstFactor) {
+  return BlitRoutineFor(BlendTableRule(srcFactor, dstFactor));
+}
+
+BlitRoutine BlitRoutineFor(BlendRule rule) {
+  switch (rule) {
+    case BlendRule::kNone:
+      return nullptr;
+    case BlendRule::kNothing:
+      return BlitNothing;
+    case BlendRule::kBlackBox:
+      return BlitBlackBox;
+    case BlendRule::kCopy:
+      return BlitCopy;
+    case BlendRule::kAdd:
+      return BlitAdd;
+    case BlendRule::kAddAlpha:
+      return BlitAddAlpha;
+    case BlendRule::kAlpha:
+      return BlitAlpha;
+    case BlendRule::kAlphaTest:
+      return BlitAlphaTest;
+  }
+  return nullptr;
 }
 
 void BlitNothing(const Bitmap*, const Rect*, Bitmap*, const Rect*) {}
 
-// Fills through FillRect on the render target, in opaque black, and puts the colour back.
+// Under full alpha (the plan's black fill), fills through FillRect on the render target in opaque black and
+// puts the colour back.
 void BlitBlackBox(const Bitmap*, const Rect*, Bitmap*, const Rect* destRect) {
+  if (PlanBlend(BlendRule::kBlackBox, CurrentGlobalAlpha(), 255, SourceAlpha{}).op != BlendOp::kBlack) return;
   const uint32_t saved = CurrentDrawState().currentColor;
   SetColor(0.0f, 0.0f, 0.0f, 1.0f);
   FillRect(destRect->left, destRect->top, destRect->right - destRect->left, destRect->bottom - destRect->top);
@@ -143,57 +180,23 @@ void BlitBlackBox(const Bitmap*, const Rect*, Bitmap*, const Rect* destRect) {
 }
 
 void BlitCopy(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
-  if (!Drawable(source, destRect, dest)) return;
-  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
-  KernelsFor(job).copy(job);
+  Blit(BlendRule::kCopy, source, sourceRect, dest, destRect);
 }
 
 void BlitAdd(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
-  if (!Drawable(source, destRect, dest)) return;
-  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
-  KernelsFor(job).add(job);
+  Blit(BlendRule::kAdd, source, sourceRect, dest, destRect);
 }
 
 void BlitAddAlpha(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
-  const float alpha = CurrentDrawState().globalAlpha;
-  if (!(alpha > 0.0f) || !Drawable(source, destRect, dest)) return;
-  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
-  const BlitKernels& kernels = KernelsFor(job);
-  if (alpha >= 1.0f && !source->hasAlpha) {
-    kernels.add(job);
-  } else if (source->hasAlpha) {
-    kernels.addAlpha(job, static_cast<uint32_t>(GlobalAlphaByte()));
-  } else {
-    kernels.addScaled(job, static_cast<uint32_t>(GlobalAlphaByte()));
-  }
+  Blit(BlendRule::kAddAlpha, source, sourceRect, dest, destRect);
 }
 
 void BlitAlpha(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
-  const float alpha = CurrentDrawState().globalAlpha;
-  if (!(alpha > 0.0f) || !Drawable(source, destRect, dest)) return;
-  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
-  const BlitKernels& kernels = KernelsFor(job);
-  if (alpha >= 1.0f && !source->hasAlpha) {
-    kernels.copy(job);
-  } else if (alpha >= 1.0f && source->alphaIsBinary) {
-    kernels.copyVisible(job);
-  } else if (source->hasAlpha) {
-    kernels.blendAlpha(job, static_cast<uint32_t>(GlobalAlphaByte()));
-  } else {
-    kernels.blend(job, static_cast<uint32_t>(GlobalAlphaByte()));
-  }
+  Blit(BlendRule::kAlpha, source, sourceRect, dest, destRect);
 }
 
 void BlitAlphaTest(const Bitmap* source, const Rect* sourceRect, Bitmap* dest, const Rect* destRect) {
-  const float alpha = CurrentDrawState().globalAlpha;
-  if (!(alpha > 0.0f) || !Drawable(source, destRect, dest)) return;
-  const BlitJob job = MakeJob(source, sourceRect, dest, destRect);
-  const BlitKernels& kernels = KernelsFor(job);
-  if (alpha >= 1.0f && !source->hasAlpha) {
-    kernels.copy(job);
-  } else {
-    kernels.copyAboveHalf(job);
-  }
+  Blit(BlendRule::kAlphaTest, source, sourceRect, dest, destRect);
 }
 
 }  // namespace kbz

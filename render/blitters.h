@@ -5,6 +5,7 @@
 
 #include "kebzo/bitmap.h"
 #include "platform/cpu_features.h"
+#include "render/blend_plan.h"
 
 namespace kbz {
 
@@ -31,8 +32,12 @@ uint32_t GetProcessorFeatures();
 // Fills the blend table for the given feature word (InstallBlitters passes the processor's own).
 void InstallBlittersFor(uint32_t features);
 
+// The rule in cell (srcFactor, dstFactor); BlendRule::kNone for an empty cell or indices outside 0 to 31.
+BlendRule BlendTableRule(int32_t srcFactor, int32_t dstFactor);
 // The routine in cell (srcFactor, dstFactor); null for an empty cell or indices outside 0 to 31.
 BlitRoutine BlendTableCell(int32_t srcFactor, int32_t dstFactor);
+// The blit routine that runs a rule; null for BlendRule::kNone.
+BlitRoutine BlitRoutineFor(BlendRule rule);
 
 // The vector level of the routines' inner loops: the highest level with loops of its own (scalar, SSE2 and
 // AVX2 where the build targets x86) at or below platform::CpuLevelInUse(). Every level produces the same bytes.

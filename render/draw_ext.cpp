@@ -1,13 +1,13 @@
-// Tinted and transformed drawing (kebzo/ext.h). Both run the current blend routine's arithmetic on pixels that
-// were first tinted; the transformed draw fetches its pixels by integer rules that give the same bytes on every
-// processor and vector level.
+// Tinted and transformed drawing (kebzo/ext.h). Both run the current blend mode's plan (blend_plan.h) on pixels
+// that were first tinted; the transformed draw fetches its pixels by integer rules that give the same bytes on
+// every processor and vector level.
 //
 // Tinting, with the tint T = 0xAARRGGBB and a the global alpha as the blitters use it (0 to 255):
 //   S'_c = (S_c x (T_c + 1)) >> 8 for red, green and blue; S'_a = S_a; a' = (a x (T_a + 1)) >> 8.
-// The blend routine then runs on S' with a': its full-alpha cases apply when a' = 255 and it draws nothing
-// when the global alpha is 0 or less, or when the tint's alpha brought a' down to 0. (A tint alpha of 255
-// leaves a' = a and every decision as DrawBitmapPart makes it, so 0xFFFFFFFF draws exactly what
-// DrawBitmapPart draws, including the alpha-test routine's copies under a global alpha below 1/255.)
+// The plan is made with the tint's alpha, so it runs on S' with a': its full-alpha cases apply when a' = 255
+// and it draws nothing when the global alpha is 0 or less, or when the tint's alpha brought a' down to 0. (A
+// tint alpha of 255 leaves a' = a and the plan the blit routines make, so 0xFFFFFFFF draws exactly what
+// DrawBitmapPart draws, including the alpha-test rule's copies under a global alpha below 1/255.)
 //
 // The transform, all in integers once the floats are read:
 // - Every float becomes 16.16 fixed point, rounded to nearest with halves to even. Positions and origins must
@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "render/blend_plan.h"
 #include "render/blit_kernels.h"
 #include "render/blitters.h"
 #include "render/draw_clip.h"
@@ -49,95 +50,9 @@ namespace {
 
 constexpr int32_t kChunk = 256;  // pixels fetched and blended at a time
 
-// --- the blend routine on tinted pixels -------------------------------------------------------------------------
-
-enum class SpanOp {
-  kNothing,
-  kBlack,
-  kCopy,
-  kAdd,
-  kAddScaled,
-  kAddAlpha,
-  kBlend,
-  kBlendAlpha,
-  kCopyVisible,
-  kCopyAbove
-};
-
-struct BlendPlan {
-  SpanOp op = SpanOp::kNothing;
-  uint32_t factor = 0;  // a' for the scaled and alpha-weighted operations
-};
-
-// What the current blend routine does with a source of these flags under this tint: its choice of case, made
-// once per call as the routine makes it.
+// The blend plan of the current blend mode for a source of these flags under this tint.
 BlendPlan PlanFor(const Bitmap* source, uint32_t tint) {
-  const DrawState& state = CurrentDrawState();
-  const uint32_t a = static_cast<uint32_t>(GlobalAlphaByte());
-  const uint32_t tintAlpha = tint >> 24;
-  const uint32_t tinted = (a * (tintAlpha + 1)) >> 8;
-  const bool opaque = tinted == 255;
-  const bool clear = !(state.globalAlpha > 0.0f) || (tintAlpha != 255 && tinted == 0);
-  const bool hasAlpha = source->hasAlpha != 0;
-  const BlitRoutine routine = state.currentBlit;
-  if (routine == BlitCopy) return {SpanOp::kCopy, 0};
-  if (routine == BlitAdd) return {SpanOp::kAdd, 0};
-  // The fill the black-box routine calls draws only under full alpha.
-  if (routine == BlitBlackBox) return {opaque ? SpanOp::kBlack : SpanOp::kNothing, 0};
-  if (routine == BlitAddAlpha) {
-    if (clear) return {};
-    if (opaque && !hasAlpha) return {SpanOp::kAdd, 0};
-    return {hasAlpha ? SpanOp::kAddAlpha : SpanOp::kAddScaled, tinted};
-  }
-  if (routine == BlitAlpha) {
-    if (clear) return {};
-    if (opaque && !hasAlpha) return {SpanOp::kCopy, 0};
-    if (opaque && source->alphaIsBinary) return {SpanOp::kCopyVisible, 0};
-    return {hasAlpha ? SpanOp::kBlendAlpha : SpanOp::kBlend, tinted};
-  }
-  if (routine == BlitAlphaTest) {
-    if (clear) return {};
-    return {opaque && !hasAlpha ? SpanOp::kCopy : SpanOp::kCopyAbove, 0};
-  }
-  return {};  // BlitNothing
-}
-
-// Runs the plan's inner loop over a rectangle of source pixels and the target pixels under them, the source
-// pixels tinted first unless the tint leaves their colour alone.
-void Apply(const BlendPlan& plan, const BlitKernels& kernels, const TintedKernels& tinted, uint32_t tint,
-           const BlitJob& job) {
-  const bool colour = (tint & 0xFFFFFFu) != 0xFFFFFFu;
-  switch (plan.op) {
-    case SpanOp::kNothing:
-      return;
-    case SpanOp::kBlack:
-      kernels.fill(FillJob{job.dst, job.dstStride, job.width, job.height}, 0xFF000000u);
-      return;
-    case SpanOp::kCopy:
-      colour ? tinted.copy(job, tint) : kernels.copy(job);
-      return;
-    case SpanOp::kAdd:
-      colour ? tinted.add(job, tint) : kernels.add(job);
-      return;
-    case SpanOp::kAddScaled:
-      colour ? tinted.addScaled(job, plan.factor, tint) : kernels.addScaled(job, plan.factor);
-      return;
-    case SpanOp::kAddAlpha:
-      colour ? tinted.addAlpha(job, plan.factor, tint) : kernels.addAlpha(job, plan.factor);
-      return;
-    case SpanOp::kBlend:
-      colour ? tinted.blend(job, plan.factor, tint) : kernels.blend(job, plan.factor);
-      return;
-    case SpanOp::kBlendAlpha:
-      colour ? tinted.blendAlpha(job, plan.factor, tint) : kernels.blendAlpha(job, plan.factor);
-      return;
-    case SpanOp::kCopyVisible:
-      colour ? tinted.copyVisible(job, tint) : kernels.copyVisible(job);
-      return;
-    case SpanOp::kCopyAbove:
-      colour ? tinted.copyAboveHalf(job, tint) : kernels.copyAboveHalf(job);
-      return;
-  }
+  return PlanBlend(CurrentDrawState().blendRule, CurrentGlobalAlpha(), tint >> 24, AlphaOf(*source));
 }
 
 // True when the two bitmaps' pixel blocks share memory: the draw must then go pixel by pixel, each pixel read
@@ -310,7 +225,7 @@ void DrawBitmapTinted(Bitmap* bitmap, int32_t x, int32_t y, const Rect* src, uin
     return;
   }
   const BlendPlan plan = PlanFor(bitmap, tint);
-  if (plan.op == SpanOp::kNothing || (bitmap->pixels == nullptr && plan.op != SpanOp::kBlack)) return;
+  if (plan.op == BlendOp::kNothing || (bitmap->pixels == nullptr && plan.op != BlendOp::kBlack)) return;
   const ptrdiff_t srcStride = bitmap->width, dstStride = target->width;
   // (Without pixels only the black box draws, and it reads no source.)
   const BlitJob job{bitmap->pixels != nullptr ? bitmap->pixels + source.top * srcStride + source.left : nullptr,
@@ -322,8 +237,8 @@ void DrawBitmapTinted(Bitmap* bitmap, int32_t x, int32_t y, const Rect* src, uin
   // A bitmap drawn into itself goes pixel by pixel, each pixel read after the ones before it were written, as
   // the blit routines do.
   const bool shared = SharesMemory(bitmap, target);
-  Apply(plan, shared ? ScalarKernels() : ActiveKernels(), shared ? ScalarTintedKernels() : ActiveTintedKernels(), tint,
-        job);
+  RunPlanTinted(plan, shared ? ScalarKernels() : ActiveKernels(),
+                shared ? ScalarTintedKernels() : ActiveTintedKernels(), tint, job);
 }
 
 // A transform smaller than KbzTransform (or none) draws nothing; a larger one is read only as far as this
@@ -337,7 +252,7 @@ void DrawBitmapTransformed(Bitmap* bitmap, const Rect* src, const KbzTransform* 
   Bitmap* target = DrawTarget();
   if (target == nullptr) return;
   const BlendPlan plan = PlanFor(bitmap, transform->tint);
-  if (plan.op == SpanOp::kNothing || (bitmap->pixels == nullptr && plan.op != SpanOp::kBlack)) return;
+  if (plan.op == BlendOp::kNothing || (bitmap->pixels == nullptr && plan.op != BlendOp::kBlack)) return;
   FixedTransform f;
   if (!Fix(*transform, &f)) return;
   const int32_t w = part.right - part.left, h = part.bottom - part.top;
@@ -373,7 +288,7 @@ void DrawBitmapTransformed(Bitmap* bitmap, const Rect* src, const KbzTransform* 
     int64_t first = 0, last = box.right - box.left;
     if (!Narrow(u0, du, w16, &first, &last) || !Narrow(v0, dv, h16, &first, &last)) continue;
     uint32_t* dest = target->pixels + static_cast<ptrdiff_t>(row) * target->width + box.left;
-    if (plan.op == SpanOp::kBlack) {
+    if (plan.op == BlendOp::kBlack) {
       kernels.fill(FillJob{dest + first, 0, static_cast<int32_t>(last - first), 1}, 0xFF000000u);
       continue;
     }
@@ -384,7 +299,7 @@ void DrawBitmapTransformed(Bitmap* bitmap, const Rect* src, const KbzTransform* 
       span.du = du;
       span.dv = dv;
       (bilinear ? ext.bilinear : ext.nearest)(samples, n, span);
-      Apply(plan, kernels, tinted, transform->tint, BlitJob{samples, n, dest + k, n, n, 1});
+      RunPlanTinted(plan, kernels, tinted, transform->tint, BlitJob{samples, n, dest + k, n, n, 1});
     }
   }
 }

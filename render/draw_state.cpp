@@ -41,12 +41,13 @@ bool SetRenderTarget(Bitmap* target) {
 }
 
 bool SetBlendMode(int32_t srcFactor, int32_t dstFactor) {
-  const BlitRoutine routine = BlendTableCell(srcFactor, dstFactor);
-  if (routine == nullptr) {
+  const BlendRule rule = BlendTableRule(srcFactor, dstFactor);
+  if (rule == BlendRule::kNone) {
     LogPrintf("WARN: Tried to set an invalide blend mode!\n");
     return false;
   }
-  g_state.currentBlit = routine;
+  g_state.blendRule = rule;
+  g_state.currentBlit = BlitRoutineFor(rule);
   g_state.srcFactor = srcFactor;
   g_state.dstFactor = dstFactor;
   return true;

@@ -15,7 +15,8 @@ struct DrawState {
   float globalAlpha = 0.0f;
   int32_t srcFactor = 1;
   int32_t dstFactor = 0;
-  BlitRoutine currentBlit = BlitCopy;
+  BlendRule blendRule = BlendRule::kCopy;  // what the current blend mode's cell does
+  BlitRoutine currentBlit = BlitCopy;      // the routine that runs it
 };
 
 // The live state. Drawing code reads it; only the state services and the frame buffer code change it.

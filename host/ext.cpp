@@ -301,7 +301,10 @@ int32_t GetUserDir(const char* org, const char* app, char* buffer, int32_t capac
   if (backend == nullptr) return -1;
   const std::string root = backend->UserDataRoot();
   std::string path;
-  if (!platform::MakeUserFolder(root, org, app, &path)) return -1;
+  if (!platform::MakeUserFolder(root, org, app, &path)) {
+    LogPrintf("GetUserDir: cannot make the per-user folder '%s/%s' under '%s'\n", org, app, root.c_str());
+    return -1;
+  }
   if (path.size() + 1 > static_cast<size_t>(capacity)) return -1;
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return static_cast<int32_t>(path.size());

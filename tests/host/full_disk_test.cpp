@@ -1,7 +1,8 @@
 // Full disks and read-only folders: a small tmpfs filled up, then mounted read-only (root only; skipped
 // otherwise). The module's whole-file writes and FileOpen'd files keep the previous file when a write fails,
 // leave no temporary file, return -1 (EOF) and say why in the log; kbz.log that cannot grow costs nothing but
-// its lines; a screenshot or capture that cannot be written is said on standard error.
+// its lines; a screenshot or capture that cannot be written is said on standard error, and so is a per-user
+// folder that cannot be made, in the log.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -153,6 +154,17 @@ TEST_F(SmallDisk, ReadOnlyFolderKeepsThePreviousFiles) {
       << run.err;
   EXPECT_NE(run.err.find("kebzo: cannot write the audio capture '" + mountPoint_ + "/sound.wav'"), std::string::npos)
       << run.err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"opened.txt", "save.txt"}));
+
+  // A per-user folder that cannot be made there: GetUserDir returns -1 with a line saying why, the game runs on.
+  const test::RunResult user = test::RunKebzo({"--headless", "--frames", "2", "--module",
+                                               test::TestModulePath("ext_probe"), "--user-dir", mountPoint_ + "/users"},
+                                              dir_.path(), {{"KBZ_X_USER", "Acme/Game"}});
+  EXPECT_EQ(user.exitCode, 0) << user.err;
+  EXPECT_NE(user.out.find("xprobe: userdir -1 []"), std::string::npos) << user.out;
+  EXPECT_NE(user.out.find("GetUserDir: cannot make the per-user folder 'Acme/Game' under '" + mountPoint_ + "/users'"),
+            std::string::npos)
+      << user.out;
   EXPECT_EQ(Names(), (std::vector<std::string>{"opened.txt", "save.txt"}));
 }
 

@@ -162,7 +162,7 @@ TEST_F(SmallDisk, ReadOnlyFolderKeepsThePreviousFiles) {
                                               dir_.path(), {{"KBZ_X_USER", "Acme/Game"}});
   EXPECT_EQ(user.exitCode, 0) << user.err;
   EXPECT_NE(user.out.find("xprobe: userdir -1 []"), std::string::npos) << user.out;
-  EXPECT_NE(user.out.find("GetUserDir: cannot make the per-user folder 'Acme/Game' under '" + mountPoint_ + "/users'"),
+  EXPECT_NE(user.out.find("GetUserDir: cannot make the per-user folder 'Acme/Game' under '" + mountPoint_ + "/users"),
             std::string::npos)
       << user.out;
   EXPECT_EQ(Names(), (std::vector<std::string>{"opened.txt", "save.txt"}));

@@ -51,11 +51,14 @@ bool ElfExtent(const Reader& r, const uint8_t* ident, uint64_t* extent) {
   return true;
 }
 
-// PE: the section table and every section's raw data.
+// PE: the section table, every section's raw data, the COFF symbol table with its string table (a build with
+// symbols keeps them after the last section, and the system loads the file without them), and the
+// certificate table of a signed file.
 bool PeExtent(const Reader& r, uint64_t* extent) {
-  uint64_t pe = 0, signature = 0, sections = 0, optional = 0;
+  uint64_t pe = 0, signature = 0, sections = 0, optional = 0, symbols = 0, symbolCount = 0;
   if (!r.At(0x3C, 4, false, &pe) || !r.At(pe, 4, false, &signature) || signature != 0x4550 ||
-      !r.At(pe + 6, 2, false, &sections) || !r.At(pe + 20, 2, false, &optional))
+      !r.At(pe + 6, 2, false, &sections) || !r.At(pe + 12, 4, false, &symbols) ||
+      !r.At(pe + 16, 4, false, &symbolCount) || !r.At(pe + 20, 2, false, &optional))
     return false;
   const uint64_t table = pe + 24 + optional;
   *extent = table + 40 * sections;
@@ -63,6 +66,24 @@ bool PeExtent(const Reader& r, uint64_t* extent) {
     uint64_t size = 0, pointer = 0;
     if (!r.At(table + 40 * i + 16, 4, false, &size) || !r.At(table + 40 * i + 20, 4, false, &pointer)) return false;
     if (size != 0) *extent = Max(*extent, pointer + size);
+  }
+  if (symbols != 0) {
+    // 18 bytes a symbol, then the string table, which starts with its own size (those 4 bytes included).
+    const uint64_t strings = symbols + 18 * symbolCount;
+    uint64_t stringBytes = 0;
+    if (!r.At(strings, 4, false, &stringBytes)) return false;
+    *extent = Max(*extent, strings + Max(stringBytes, 4));
+  }
+  // The certificate table: data directory 4, whose address is a file offset. Its place in the optional header
+  // depends on the header's kind (0x10B: 32-bit, 0x20B: 64-bit).
+  uint64_t magic = 0, directories = 0;
+  if (optional >= 2 && r.At(pe + 24, 2, false, &magic) && (magic == 0x10B || magic == 0x20B)) {
+    const uint64_t first = magic == 0x10B ? 96 : 112;
+    uint64_t offset = 0, bytes = 0;
+    if (r.At(pe + 24 + first - 4, 4, false, &directories) && directories > 4 && first + 8 * 5 <= optional &&
+        r.At(pe + 24 + first + 8 * 4, 4, false, &offset) && r.At(pe + 24 + first + 8 * 4 + 4, 4, false, &bytes) &&
+        offset != 0 && bytes != 0)
+      *extent = Max(*extent, offset + bytes);
   }
   return true;
 }

@@ -385,11 +385,12 @@ TEST_F(Spine, SameInputsGiveTheSameLog) {
   EXPECT_EQ(a.out, b.out);
 }
 
-// Without the SDL2 backend the headless one is the only backend and starts without being named: what
-// ./kebzo.sh test-nosdl checks in its build (a build with SDL2 starts a window by default instead).
+// Without a window backend (SDL2 on Linux, Win32 on Windows) the headless one is the only backend and starts
+// without being named: what ./kebzo.sh test-nosdl checks in its build (a build with a window backend starts a
+// window by default instead).
 TEST_F(Spine, WithoutSdl2TheHeadlessBackendStartsOnItsOwn) {
-#if KBZ_TEST_SDL_BACKEND
-  GTEST_SKIP() << "this build has the SDL2 backend, which starts by default";
+#if KBZ_TEST_SDL_BACKEND || defined(_WIN32)
+  GTEST_SKIP() << "this build has a window backend, which starts by default";
 #else
   const RunResult plain = RunKebzo({"--module", TestModulePath("spine_module"), "--frames", "2"}, dir_.path());
   const RunResult flagged = RunSpine(dir_, {"--frames", "2"});

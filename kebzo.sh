@@ -231,7 +231,8 @@ case "$cmd" in
     tail -n +1 build-win64-bench/figures/*.txt
     ;;
   format)
-    git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
+    # Our own sources only: third_party/ keeps its upstream layout.
+    git ls-files '*.c' '*.h' '*.cpp' ':!third_party/' | xargs clang-format -i
     ;;
   *)
     sed -n '2,/^set -e/p' "$0" | grep '^#'

@@ -120,8 +120,7 @@ TEST_F(HeadlessDisplayTest, NoDisplayFaultFailsTheCheck) {
 }
 
 TEST_F(HeadlessDisplayTest, SurfaceFaultsStrikeAtTheirPass) {
-  headless_.faults = {
-      {FaultKind::LostBack, 2}, {FaultKind::LostBackHard, 4}, {FaultKind::LostFront, 6}};
+  headless_.faults = {{FaultKind::LostBack, 2}, {FaultKind::LostBackHard, 4}, {FaultKind::LostFront, 6}};
   ASSERT_NO_FATAL_FAILURE(Open(4, 2, true));
   ScreenRect dest = window_.ClientRectOnScreen(handle_);
   SurfaceLock lock;

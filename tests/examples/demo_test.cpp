@@ -184,6 +184,18 @@ TEST(DemoGame, PlaysTheSameGameSilentlyWithoutASoundDevice) {
   EXPECT_EQ(shot.width, 640);
 }
 
+// A 640 x 480 screenshot of the game being drawn: many colours, not a screen of one.
+void ExpectAGamePicture(const std::string& path) {
+  test::RgbImage picture;
+  ASSERT_TRUE(test::LoadImageFile(path, &picture));
+  EXPECT_EQ(picture.width, 640);
+  EXPECT_EQ(picture.height, 480);
+  std::map<uint32_t, int> colours;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) ++colours[picture.At(x, y)];
+  EXPECT_GT(colours.size(), 1000u);
+}
+
 // The console: key 220 opens it (the demo folder's kebzo.ini enables it); each line goes to the game.
 class DemoConsole : public ::testing::Test {
  protected:
@@ -307,14 +319,7 @@ TEST_F(DemoConsole, VideoRebuildsTheDisplayAndTheGameGoesOn) {
   EXPECT_TRUE(HasLine(r, "demo: burst at 320,240")) << r.out;
 
   // The game kept drawing into the new frame buffer.
-  test::RgbImage picture;
-  ASSERT_TRUE(test::LoadImageFile(dir_.File("shot.png"), &picture));
-  EXPECT_EQ(picture.width, 640);
-  EXPECT_EQ(picture.height, 480);
-  std::map<uint32_t, int> colours;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) ++colours[picture.At(x, y)];
-  EXPECT_GT(colours.size(), 1000u);
+  ExpectAGamePicture(dir_.File("shot.png"));
 }
 
 // A display that lists the full-screen mode but refuses to set it: the window that worked before comes back,
@@ -338,14 +343,7 @@ TEST_F(DemoConsole, RefusedFullScreenFallsBackToTheWindow) {
   EXPECT_GT(FindLine(r, "demo: burst at 320,240", failed), failed) << r.out;
 
   // The picture is presented again (with the console still open over the game), not one colour.
-  test::RgbImage picture;
-  ASSERT_TRUE(test::LoadImageFile(dir_.File("shot.png"), &picture));
-  EXPECT_EQ(picture.width, 640);
-  EXPECT_EQ(picture.height, 480);
-  std::map<uint32_t, int> colours;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) ++colours[picture.At(x, y)];
-  EXPECT_GT(colours.size(), 1000u);
+  ExpectAGamePicture(dir_.File("shot.png"));
 }
 
 TEST_F(DemoConsole, QuitEndsTheRunAtOnce) {

@@ -1,5 +1,5 @@
 // The fatal-signal handler: sigaction with SA_SIGINFO on an alternate stack, the host's reporter, the
-// display mode put back, _exit.
+// display mode put back, _exit. What it shares with the Windows handler is in fault_common.cpp.
 #include "platform/fault_handler.h"
 
 #include <execinfo.h>
@@ -14,25 +14,13 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/fault_common.h"
 
 namespace kbz::platform {
 
 namespace {
 
 constexpr size_t kAltStackBytes = 256 * 1024;
-
-struct SignalName {
-  int number;
-  const char* name;
-  const char* description;
-};
-constexpr SignalName kSignals[] = {
-    {SIGSEGV, "SIGSEGV", "invalid memory access"},
-    {SIGBUS, "SIGBUS", "bus error (bad memory access)"},
-    {SIGFPE, "SIGFPE", "arithmetic fault"},
-    {SIGILL, "SIGILL", "illegal instruction"},
-    {SIGABRT, "SIGABRT", "abort (a failed check, or abort called)"},
-};
 
 FaultReporter g_reporter = nullptr;
 int g_exitStatus = 1;
@@ -61,23 +49,14 @@ uintptr_t InstructionAddress(void* context) {
 // Ends the process if the display cannot be put back in time.
 void OnAlarm(int) { _exit(g_exitStatus); }
 
+void EndNow() { _exit(g_exitStatus); }
+void Wait() { pause(); }
+
 void OnFault(int number, siginfo_t* info, void* context) {
   const pid_t self = ThreadId();
-  pid_t expected = 0;
-  if (!g_handlingThread.compare_exchange_strong(expected, self)) {
-    // A fault inside the report (same thread) ends at once; another thread waits for the first report.
-    if (expected == self) _exit(g_exitStatus);
-    for (;;) pause();
-  }
+  EnterFaultReport(g_handlingThread, self, EndNow, Wait);
   FaultInfo fault;
-  fault.signalNumber = number;
-  fault.signalName = "signal";
-  fault.description = "fatal signal";
-  for (const SignalName& s : kSignals)
-    if (s.number == number) {
-      fault.signalName = s.name;
-      fault.description = s.description;
-    }
+  NameFault(number, &fault);
   // si_addr means nothing for a signal sent by abort or by another process.
   fault.hasFaultAddress = info != nullptr && number != SIGABRT && info->si_code > 0;
   fault.faultAddress = fault.hasFaultAddress ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
@@ -116,7 +95,9 @@ bool InstallFaultHandler(FaultReporter reporter, int exitStatus) {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   bool ok = true;
-  for (const SignalName& s : kSignals) ok = sigaction(s.number, &action, nullptr) == 0 && ok;
+  int count = 0;
+  const FaultSignal* signals = FaultSignals(&count);
+  for (int i = 0; i < count; ++i) ok = sigaction(signals[i].number, &action, nullptr) == 0 && ok;
   return ok;
 }
 
@@ -127,13 +108,6 @@ int FaultOpenFile(const char* path) {
 
 void FaultCloseFile(int fd) {
   if (fd >= 0) close(fd);
-}
-
-void FaultWrite(int fd, const char* text) {
-  if (fd < 0 || text == nullptr) return;
-  size_t length = 0;
-  while (text[length] != '\0') ++length;
-  FaultWriteBytes(fd, text, length);
 }
 
 bool FaultWriteBytes(int fd, const char* data, size_t size) {
@@ -150,15 +124,7 @@ bool FaultWriteBytes(int fd, const char* data, size_t size) {
 
 int FaultBacktrace(uintptr_t instructionAddress, void** frames, int capacity) {
   if (frames == nullptr || capacity <= 0) return 0;
-  const int count = backtrace(frames, capacity);
-  int first = 0;
-  for (int i = 0; i < count; ++i)
-    if (instructionAddress != 0 && reinterpret_cast<uintptr_t>(frames[i]) == instructionAddress) {
-      first = i;
-      break;
-    }
-  for (int i = first; i < count; ++i) frames[i - first] = frames[i];
-  return count - first;
+  return DropHandlerFrames(instructionAddress, frames, backtrace(frames, capacity));
 }
 
 void FaultWriteFrames(int fd, void* const* frames, int count) {

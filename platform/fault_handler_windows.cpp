@@ -2,7 +2,8 @@
 // SIGABRT (abort() never reaches the filter), the host's reporter, the display mode put back, the process
 // ended. The report names a fault by the C runtime's signal that stands for it, so it reads as on Linux:
 // an access violation is SIGSEGV, an integer or float fault SIGFPE, an illegal or privileged instruction
-// SIGILL; an exception without such a signal is named by its code.
+// SIGILL; an exception without such a signal is named by its code. What it shares with the Linux handler is in
+// fault_common.cpp.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -12,10 +13,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/fault_common.h"
 #include "platform/fault_handler.h"
 
 namespace kbz::platform {
@@ -53,7 +54,7 @@ DWORD g_mainThread = 0;
 std::atomic<DWORD> g_handlingThread{0};
 std::atomic<Backend*> g_backend{nullptr};  // SetFaultBackend
 HANDLE g_watchdogStart = nullptr;          // set when the display is being put back
-char g_unknownName[32];                    // "exception 0x........" for a code without a signal
+FaultText g_unknownName;                   // "exception 0x........" for a code without a signal
 
 // Ends the process if the display cannot be put back in time. Started at installation, as creating a
 // thread inside a fault may need locks the fault left held.
@@ -69,14 +70,11 @@ DWORD WINAPI Watchdog(void*) {
   for (;;) Sleep(INFINITE);
 }
 
+void Wait() { Sleep(INFINITE); }
+
 void Report(FaultInfo& fault) {
   const DWORD self = GetCurrentThreadId();
-  DWORD expected = 0;
-  if (!g_handlingThread.compare_exchange_strong(expected, self)) {
-    // A fault inside the report (same thread) ends at once; another thread waits for the first report.
-    if (expected == self) EndProcess();
-    for (;;) Sleep(INFINITE);
-  }
+  EnterFaultReport(g_handlingThread, self, EndProcess, Wait);
   fault.mainThread = self == g_mainThread;
   if (g_reporter != nullptr) g_reporter(fault);
   // Best effort: the desktop's mode back from full screen, bounded by the watchdog.
@@ -90,8 +88,9 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD* record = pointers != nullptr ? pointers->ExceptionRecord : nullptr;
   const DWORD code = record != nullptr ? record->ExceptionCode : 0;
   fault.signalNumber = static_cast<int>(code);
-  std::snprintf(g_unknownName, sizeof g_unknownName, "exception 0x%08lX", static_cast<unsigned long>(code));
-  fault.signalName = g_unknownName;
+  g_unknownName.Clear();
+  g_unknownName.Text("exception 0x").HexDigits(code, 8, true);
+  fault.signalName = g_unknownName.c_str();
   fault.description = "unhandled exception";
   for (const ExceptionName& e : kExceptions)
     if (e.code == code) {
@@ -117,9 +116,7 @@ LONG WINAPI OnException(EXCEPTION_POINTERS* pointers) {
 
 void OnAbort(int) {
   FaultInfo fault;
-  fault.signalNumber = SIGABRT;
-  fault.signalName = "SIGABRT";
-  fault.description = "abort (a failed check, or abort called)";
+  NameFault(SIGABRT, &fault);
   Report(fault);
 }
 
@@ -159,13 +156,6 @@ void FaultCloseFile(int fd) {
   if (fd >= 0) _close(fd);
 }
 
-void FaultWrite(int fd, const char* text) {
-  if (fd < 0 || text == nullptr) return;
-  size_t length = 0;
-  while (text[length] != '\0') ++length;
-  FaultWriteBytes(fd, text, length);
-}
-
 bool FaultWriteBytes(int fd, const char* data, size_t size) {
   if (fd < 0) return false;
   while (size > 0) {
@@ -181,34 +171,32 @@ bool FaultWriteBytes(int fd, const char* data, size_t size) {
 int FaultBacktrace(uintptr_t instructionAddress, void** frames, int capacity) {
   if (frames == nullptr || capacity <= 0) return 0;
   const int count = CaptureStackBackTrace(0, static_cast<DWORD>(capacity > 62 ? 62 : capacity), frames, nullptr);
-  int first = 0;
-  for (int i = 0; i < count; ++i)
-    if (instructionAddress != 0 && reinterpret_cast<uintptr_t>(frames[i]) == instructionAddress) {
-      first = i;
-      break;
-    }
-  for (int i = first; i < count; ++i) frames[i - first] = frames[i];
-  return count - first;
+  return DropHandlerFrames(instructionAddress, frames, count);
 }
 
 void FaultWriteFrames(int fd, void* const* frames, int count) {
   if (fd < 0) return;
   for (int i = 0; i < count; ++i) {
-    // module+offset, the offset in the file's own numbering (what symbol tools take).
-    char line[MAX_PATH + 96];
+    // module+offset, the offset in the file's own numbering (what symbol tools take), then the address as
+    // the C runtime prints a pointer (all its digits, no prefix).
     HMODULE module = nullptr;
     char name[MAX_PATH] = "?";
     uintptr_t offset = reinterpret_cast<uintptr_t>(frames[i]);
     if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            static_cast<LPCSTR>(frames[i]), &module) &&
         module != nullptr) {
-      if (GetModuleFileNameA(module, name, sizeof name) == 0) std::snprintf(name, sizeof name, "?");
+      if (GetModuleFileNameA(module, name, sizeof name) == 0) {
+        name[0] = '?';
+        name[1] = '\0';
+      }
       const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
       const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
       offset = offset - reinterpret_cast<uintptr_t>(module) + static_cast<uintptr_t>(nt->OptionalHeader.ImageBase);
     }
-    std::snprintf(line, sizeof line, "%s(+0x%llx) [%p]\n", name, static_cast<unsigned long long>(offset), frames[i]);
-    FaultWrite(fd, line);
+    FaultText line;
+    line.Text(name).Text("(+").Hex(offset).Text(") [");
+    line.HexDigits(reinterpret_cast<uintptr_t>(frames[i]), 2 * sizeof(void*), false).Text("]\n");
+    FaultWrite(fd, line.c_str());
   }
 }
 

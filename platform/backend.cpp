@@ -1,15 +1,10 @@
-// What every backend shares. (The table the backends are chosen from is in backend_table.cpp.)
+// What the backend contract holds of its own: the display put back after a fault, and the command line's
+// numbers. (The table the backends are chosen from is in backend_table.cpp; what backends share is in common/.)
 #include "platform/backend.h"
 
 #include "platform/display.h"
 
 namespace kbz::platform {
-
-void Backend::RunPasses(const std::function<PassResult()>& pass, const std::function<void()>& done) {
-  while (pass() == PassResult::Continue) {
-  }
-  done();
-}
 
 void Backend::RestoreDisplayAfterFault() {
   if (Display* d = display()) d->RestoreDisplayMode();

@@ -56,10 +56,11 @@ class Backend {
 
   // Runs the host's passes the platform's way: calls pass until it returns PassResult::Done, then done once,
   // all on the thread that called RunPasses. Nothing in a pass blocks or spins but through the clock (its
-  // sleeps and WaitForTick). The native backends loop, and return after done (this default). A backend whose
-  // platform's own loop calls the program (a web page's animation frames) hands each pass to that loop and
-  // may return before the first: it keeps copies of pass and done and calls them from the loop.
-  virtual void RunPasses(const std::function<PassResult()>& pass, const std::function<void()>& done);
+  // sleeps and WaitForTick). The native backends loop, and return after done (BackendBase's default,
+  // platform/common/backend_base.h). A backend whose platform's own loop calls the program (a web page's
+  // animation frames) hands each pass to that loop and may return before the first: it keeps copies of pass
+  // and done and calls them from the loop (platform/common/pass_relay.h).
+  virtual void RunPasses(const std::function<PassResult()>& pass, const std::function<void()>& done) = 0;
 
   // Whether a run's input comes from the user and the system's clock, so that the host keeps a recording of
   // it for replaying a crash. Headless: no, its command line (script and step) already replays the run.

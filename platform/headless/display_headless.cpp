@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/common/capture.h"
+#include "platform/common/memory_display.h"
 #include "platform/common/memory_surface.h"
 #include "platform/headless/headless_backend.h"
 
@@ -17,7 +18,6 @@ class HeadlessDisplay;
 // Back rows are padded to a multiple of 16 bytes plus 16 more, and the padding is filled with this byte, so
 // that a copy that ignores the pitch shows at once.
 constexpr RowLayout kBackRows{16, 16, 0xCD};
-constexpr int32_t kMaxSurfaceSide = 16384;
 
 // A surface in memory with the faults of --fault: the back surface is lost before its pass's first lock,
 // and a hard loss refuses the restore for that pass.
@@ -33,87 +33,13 @@ class HeadlessSurface : public MemorySurface {
   HeadlessDisplay& owner_;
 };
 
-class HeadlessDisplay : public Display {
+class HeadlessDisplay : public MemoryDisplay {
  public:
-  explicit HeadlessDisplay(HeadlessContext& context) : context_(context) {}
+  explicit HeadlessDisplay(HeadlessContext& context) : MemoryDisplay(context.options), context_(context) {}
 
   Result CheckAvailable() override { return options().HasFault(FaultKind::NoDisplay) ? DisplayError::Generic : Ok; }
 
-  Result Open() override {
-    if (options().HasFault(FaultKind::NoDisplay)) return DisplayError::Generic;
-    open_ = true;
-    return Ok;
-  }
-
-  void Close() override {
-    RestoreDisplayMode();
-    open_ = false;
-    window_ = nullptr;
-    exclusive_ = false;
-  }
-
-  Result EnumModes(const std::function<bool(const DisplayModeInfo&)>& visit) override {
-    if (!open_) return DisplayError::Generic;
-    for (const DisplayMode& m : options().modes)
-      if (!visit(DisplayModeInfo{m.width, m.height, m.depth, 60})) break;
-    return Ok;
-  }
-
   int32_t DesktopDepth(WindowHandle) override { return options().desktopDepth; }
-
-  Result SetCooperativeLevel(WindowHandle window, bool exclusive) override {
-    if (!open_) return DisplayError::Generic;
-    if (window == nullptr) return DisplayError::InvalidParams;
-    window_ = window;
-    exclusive_ = exclusive;
-    return Ok;
-  }
-
-  Result SetDisplayMode(int32_t width, int32_t height, int32_t depth) override {
-    if (!open_) return DisplayError::Generic;
-    if (!exclusive_) return DisplayError::NoExclusiveMode;
-    bool offered = false;
-    for (const DisplayMode& m : options().modes)
-      if (m.width == width && m.height == height && m.depth == depth) offered = true;
-    if (!offered) return DisplayError::InvalidMode;
-    if (options().HasFault(FaultKind::RefuseMode)) return platform::Error::NotImplemented;
-    if (!modeSet_) {
-      desktopWidth_ = context_.window.ScreenWidth();
-      desktopHeight_ = context_.window.ScreenHeight();
-    }
-    modeSet_ = true;
-    modeDepth_ = depth;
-    context_.window.SetScreenSize(width, height);
-    return Ok;
-  }
-
-  Result RestoreDisplayMode() override {
-    if (modeSet_) context_.window.SetScreenSize(desktopWidth_, desktopHeight_);
-    modeSet_ = false;
-    return Ok;
-  }
-
-  Result CreatePrimarySurface(std::unique_ptr<Surface>* surface) override {
-    if (!open_) return DisplayError::Generic;
-    if (window_ == nullptr) return DisplayError::NoCooperativeLevelSet;
-    *surface = std::make_unique<HeadlessSurface>(*this, HeadlessSurface::Role::Primary, context_.window.ScreenWidth(),
-                                                 context_.window.ScreenHeight(), CurrentDepth());
-    return Ok;
-  }
-
-  Result CreateBackSurface(int32_t width, int32_t height, std::unique_ptr<Surface>* surface) override {
-    if (!open_) return DisplayError::Generic;
-    if (window_ == nullptr) return DisplayError::NoCooperativeLevelSet;
-    if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
-      return DisplayError::InvalidParams;
-    *surface = std::make_unique<HeadlessSurface>(*this, HeadlessSurface::Role::Back, width, height, CurrentDepth());
-    return Ok;
-  }
-
-  Result CreateClipper(WindowHandle window, Surface&) override {
-    if (!open_ || window == nullptr) return DisplayError::InvalidParams;
-    return Ok;
-  }
 
   Result Blt(Surface& front, const ScreenRect& dest, Surface& source) override {
     HeadlessSurface* src = nullptr;
@@ -160,8 +86,6 @@ class HeadlessDisplay : public Display {
   bool SetVsync(bool on) override { return !on; }
   int32_t RefreshRate() override { return 60; }
 
-  void Finish() override { WriteScreenshot(context_.options.screenshotPath, shown_); }
-
   // The back-surface faults of this pass: the surface is lost once before the pass's first lock.
   void ApplyBackFaults(HeadlessSurface& surface) {
     const uint32_t pass = context_.pass;
@@ -175,7 +99,37 @@ class HeadlessDisplay : public Display {
 
  private:
   const HeadlessOptions& options() const { return context_.headless; }
-  int32_t CurrentDepth() const { return modeSet_ ? modeDepth_ : options().desktopDepth; }
+
+  Result VisitModes(const std::function<bool(const DisplayModeInfo&)>& visit) override {
+    for (const DisplayMode& m : options().modes)
+      if (!visit(DisplayModeInfo{m.width, m.height, m.depth, 60})) break;
+    return Ok;
+  }
+
+  // The mode must be one of --modes; the window's screen takes its size, the desktop's kept for the way back.
+  Result SwitchMode(int32_t width, int32_t height, int32_t depth) override {
+    bool offered = false;
+    for (const DisplayMode& m : options().modes)
+      if (m.width == width && m.height == height && m.depth == depth) offered = true;
+    if (!offered) return DisplayError::InvalidMode;
+    if (options().HasFault(FaultKind::RefuseMode)) return platform::Error::NotImplemented;
+    if (!modeSet()) {
+      desktopWidth_ = context_.window.ScreenWidth();
+      desktopHeight_ = context_.window.ScreenHeight();
+    }
+    context_.window.SetScreenSize(width, height);
+    return Ok;
+  }
+  void SwitchBack() override { context_.window.SetScreenSize(desktopWidth_, desktopHeight_); }
+
+  Result MakePrimary(std::unique_ptr<Surface>* surface) override {
+    *surface = std::make_unique<HeadlessSurface>(*this, HeadlessSurface::Role::Primary, context_.window.ScreenWidth(),
+                                                 context_.window.ScreenHeight(), CurrentDepth());
+    return Ok;
+  }
+  std::unique_ptr<Surface> MakeBack(int32_t width, int32_t height, int32_t depth) override {
+    return std::make_unique<HeadlessSurface>(*this, HeadlessSurface::Role::Back, width, height, depth);
+  }
 
   // A copy to the front: the front may be lost (the lost-front fault loses it once at its pass), the source
   // must be a back surface that is neither lost nor locked.
@@ -197,16 +151,10 @@ class HeadlessDisplay : public Display {
   }
 
   HeadlessContext& context_;
-  bool open_ = false;
-  WindowHandle window_ = nullptr;
-  bool exclusive_ = false;
-  bool modeSet_ = false;
-  int32_t modeDepth_ = 0;
   int32_t desktopWidth_ = 0;
   int32_t desktopHeight_ = 0;
   uint32_t lostBackPass_ = UINT32_MAX;
   uint32_t lostFrontPass_ = UINT32_MAX;
-  Picture shown_;
 };
 
 Result HeadlessSurface::Lock(SurfaceLock* lock) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/common/capture.h"
+#include "platform/common/memory_display.h"
 #include "platform/common/memory_surface.h"
 #include "platform/sdl/display_geometry.h"
 #include "platform/sdl/sdl_backend.h"
@@ -14,8 +15,6 @@
 namespace kbz::platform {
 
 namespace {
-
-constexpr int32_t kMaxSurfaceSide = 16384;
 
 Uint32 TextureFormat(int32_t depth) {
   switch (depth) {
@@ -52,9 +51,9 @@ class SdlSurface : public MemorySurface {
   SdlDisplay& owner_;
 };
 
-class SdlDisplay : public Display {
+class SdlDisplay : public MemoryDisplay {
  public:
-  explicit SdlDisplay(SdlContext& context) : context_(context) {}
+  explicit SdlDisplay(SdlContext& context) : MemoryDisplay(context.options), context_(context) {}
   ~SdlDisplay() override { DropRenderer(); }
 
   Result CheckAvailable() override {
@@ -76,35 +75,6 @@ class SdlDisplay : public Display {
   }
   std::string UnavailableReason() override { return reason_; }
 
-  Result Open() override {
-    if (Failed(CheckAvailable())) return DisplayError::Generic;
-    open_ = true;
-    return Ok;
-  }
-
-  void Close() override {
-    RestoreDisplayMode();
-    DropRenderer();
-    open_ = false;
-    window_ = nullptr;
-    exclusive_ = false;
-  }
-
-  Result EnumModes(const std::function<bool(const DisplayModeInfo&)>& visit) override {
-    if (!open_) return DisplayError::Generic;
-    const int index = DisplayIndex();
-    const int count = SDL_GetNumDisplayModes(index);
-    if (count < 0) return DisplayError::Generic;
-    for (int i = 0; i < count; ++i) {
-      SDL_DisplayMode mode;
-      if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
-      const int32_t depth = DepthFromBytesPerPixel(SDL_BYTESPERPIXEL(mode.format));
-      if (depth == 0) continue;
-      if (!visit(DisplayModeInfo{mode.w, mode.h, depth, mode.refresh_rate})) break;
-    }
-    return Ok;
-  }
-
   int32_t DesktopDepth(WindowHandle) override {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(DisplayIndex(), &mode) != 0) return 32;
@@ -112,66 +82,8 @@ class SdlDisplay : public Display {
     return depth != 0 ? depth : 32;
   }
 
-  Result SetCooperativeLevel(WindowHandle window, bool exclusive) override {
-    if (!open_) return DisplayError::Generic;
-    if (window == nullptr || window != context_.window.sdlWindow()) return DisplayError::InvalidParams;
-    window_ = static_cast<SDL_Window*>(window);
-    exclusive_ = exclusive;
-    return Ok;
-  }
-
-  Result SetDisplayMode(int32_t width, int32_t height, int32_t depth) override {
-    if (!open_ || window_ == nullptr) return DisplayError::Generic;
-    if (!exclusive_) return DisplayError::NoExclusiveMode;
-    const int index = DisplayIndex();
-    const int count = SDL_GetNumDisplayModes(index);
-    for (int i = 0; i < count; ++i) {
-      SDL_DisplayMode mode;
-      if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
-      if (mode.w != width || mode.h != height || DepthFromBytesPerPixel(SDL_BYTESPERPIXEL(mode.format)) != depth)
-        continue;
-      SDL_SetWindowSize(window_, width, height);
-      if (SDL_SetWindowDisplayMode(window_, &mode) != 0 || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
-        return DisplayError::UnsupportedMode;
-      fullScreen_ = true;
-      modeDepth_ = depth;
-      return Ok;
-    }
-    return DisplayError::InvalidMode;
-  }
-
-  Result RestoreDisplayMode() override {
-    if (fullScreen_ && window_ != nullptr) SDL_SetWindowFullscreen(window_, 0);
-    fullScreen_ = false;
-    return Ok;
-  }
-
-  Result CreatePrimarySurface(std::unique_ptr<Surface>* surface) override {
-    if (!open_) return DisplayError::Generic;
-    if (window_ == nullptr) return DisplayError::NoCooperativeLevelSet;
-    if (!MakeRenderer()) return DisplayError::Generic;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    *surface = std::make_unique<SdlSurface>(*this, SdlSurface::Role::Primary, w, h, CurrentDepth());
-    return Ok;
-  }
-
-  Result CreateBackSurface(int32_t width, int32_t height, std::unique_ptr<Surface>* surface) override {
-    if (!open_) return DisplayError::Generic;
-    if (window_ == nullptr) return DisplayError::NoCooperativeLevelSet;
-    if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
-      return DisplayError::InvalidParams;
-    *surface = std::make_unique<SdlSurface>(*this, SdlSurface::Role::Back, width, height, CurrentDepth());
-    return Ok;
-  }
-
-  // The renderer draws only into the window, which is all the clipper has to ensure.
-  Result CreateClipper(WindowHandle window, Surface&) override {
-    return open_ && window != nullptr ? Ok : DisplayError::InvalidParams;
-  }
-
   Result Blt(Surface& front, const ScreenRect& dest, Surface& source) override {
-    const ScreenRect client = context_.window.ClientRectOnScreen(window_);
+    const ScreenRect client = context_.window.ClientRectOnScreen(window());
     const SDL_Rect target{dest.left - client.left, dest.top - client.top, dest.right - dest.left,
                           dest.bottom - dest.top};
     return Show(front, source, target);
@@ -194,8 +106,6 @@ class SdlDisplay : public Display {
     return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
   }
 
-  void Finish() override { WriteScreenshot(context_.options.screenshotPath, shown_); }
-
   // Drops the renderer and with it every texture; surfaces make new ones on their next copy.
   void DropRenderer() {
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -204,8 +114,8 @@ class SdlDisplay : public Display {
   }
   bool MakeRenderer() {
     if (renderer_ != nullptr) return true;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = SDL_CreateRenderer(sdlWindow(), -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(sdlWindow(), -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ != nullptr && vsync_) SDL_RenderSetVSync(renderer_, 1);
     return renderer_ != nullptr;
   }
@@ -216,12 +126,64 @@ class SdlDisplay : public Display {
   }
 
  private:
+  // The window of the cooperative level.
+  SDL_Window* sdlWindow() const { return static_cast<SDL_Window*>(window()); }
   int DisplayIndex() const {
-    SDL_Window* w = window_ != nullptr ? window_ : context_.window.sdlWindow();
+    SDL_Window* w = sdlWindow() != nullptr ? sdlWindow() : context_.window.sdlWindow();
     const int index = w != nullptr ? SDL_GetWindowDisplayIndex(w) : 0;
     return index < 0 ? 0 : index;
   }
-  int32_t CurrentDepth() { return fullScreen_ ? modeDepth_ : DesktopDepth(window_); }
+
+  void CloseDevice() override { DropRenderer(); }
+
+  Result VisitModes(const std::function<bool(const DisplayModeInfo&)>& visit) override {
+    const int index = DisplayIndex();
+    const int count = SDL_GetNumDisplayModes(index);
+    if (count < 0) return DisplayError::Generic;
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
+      const int32_t depth = DepthFromBytesPerPixel(SDL_BYTESPERPIXEL(mode.format));
+      if (depth == 0) continue;
+      if (!visit(DisplayModeInfo{mode.w, mode.h, depth, mode.refresh_rate})) break;
+    }
+    return Ok;
+  }
+
+  // Only the backend's own window.
+  bool TakesWindow(WindowHandle window) override { return window == context_.window.sdlWindow(); }
+
+  // Full screen at exactly the mode: the window takes its size and goes full screen.
+  Result SwitchMode(int32_t width, int32_t height, int32_t depth) override {
+    SDL_Window* window = sdlWindow();
+    const int index = DisplayIndex();
+    const int count = SDL_GetNumDisplayModes(index);
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
+      if (mode.w != width || mode.h != height || DepthFromBytesPerPixel(SDL_BYTESPERPIXEL(mode.format)) != depth)
+        continue;
+      SDL_SetWindowSize(window, width, height);
+      if (SDL_SetWindowDisplayMode(window, &mode) != 0 || SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0)
+        return DisplayError::UnsupportedMode;
+      return Ok;
+    }
+    return DisplayError::InvalidMode;
+  }
+  void SwitchBack() override {
+    if (sdlWindow() != nullptr) SDL_SetWindowFullscreen(sdlWindow(), 0);
+  }
+
+  Result MakePrimary(std::unique_ptr<Surface>* surface) override {
+    if (!MakeRenderer()) return DisplayError::Generic;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    *surface = std::make_unique<SdlSurface>(*this, SdlSurface::Role::Primary, w, h, CurrentDepth());
+    return Ok;
+  }
+  std::unique_ptr<Surface> MakeBack(int32_t width, int32_t height, int32_t depth) override {
+    return std::make_unique<SdlSurface>(*this, SdlSurface::Role::Back, width, height, depth);
+  }
 
   Result Show(Surface& front, Surface& source, const SDL_Rect& target) {
     auto* f = dynamic_cast<SdlSurface*>(&front);
@@ -249,7 +211,7 @@ class SdlDisplay : public Display {
       return DisplayError::SurfaceLost;
     }
     SDL_RenderPresent(renderer_);
-    if (!context_.options.screenshotPath.empty())
+    if (keepsScreenshot())
       shown_.CaptureStretched(s->bits(), s->pitch(), s->width(), s->height(), s->depth(), target.w, target.h);
     return Ok;
   }
@@ -284,11 +246,6 @@ class SdlDisplay : public Display {
 
   SdlContext& context_;
   std::string reason_;
-  bool open_ = false;
-  SDL_Window* window_ = nullptr;
-  bool exclusive_ = false;
-  bool fullScreen_ = false;
-  int32_t modeDepth_ = 0;
   SDL_Renderer* renderer_ = nullptr;
   bool vsync_ = false;  // SetVsync: renderers made later wait for the vertical blank too
   uint32_t generation_ = 1;

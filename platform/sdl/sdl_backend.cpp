@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/common/backend_base.h"
 #include "platform/common/thread_periodic.h"
 #include "platform/sdl/sdl_pads.h"
-#include "platform/user_files.h"
 
 namespace kbz::platform {
 
@@ -35,51 +35,30 @@ class SdlClock : public Clock {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// Quits SDL's video subsystem (initialised by CreateSdlBackend) after everything else is gone.
+// Quits SDL's video subsystem (initialised by CreateSdlBackend) after everything else is gone: the first base of
+// the backend, so the last thing destroyed.
 struct SdlVideoGuard {
   ~SdlVideoGuard() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
 };
 
-class SdlBackend : public Backend {
+class SdlBackend : private SdlVideoGuard, public BackendBase<SdlClock, SdlWindow, SdlContext> {
  public:
   explicit SdlBackend(const BackendOptions& options)
-      : options_(options), context_{options_, clock_, window_}, pads_(window_) {
+      : BackendBase(options,
+                    [](BackendOptions& own, SdlClock& clock, SdlWindow& window) {
+                      return SdlContext{own, clock, window};
+                    }),
+        pads_(window_) {
     window_.SetPads(&pads_);
-    display_ = CreateSdlDisplay(context_);
-    sound_ = CreateSdlSoundDevice(context_);
-    cursors_ = CreateSdlCursors(context_);
+    MakeParts(CreateSdlDisplay, CreateSdlSoundDevice, CreateSdlCursors);
   }
-  ~SdlBackend() override {
-    window_.SetPads(nullptr);
-    cursors_.reset();
-    sound_.reset();
-    display_.reset();
-  }
+  ~SdlBackend() override { window_.SetPads(nullptr); }
 
-  Clock& clock() override { return clock_; }
-  Window& window() override { return window_; }
-  Display* display() override { return display_.get(); }
-  SoundDevice* soundDevice() override { return sound_.get(); }
-  Cursors* cursors() override { return cursors_.get(); }
   Pads& pads() override { return pads_; }
   Periodic& periodic() override { return periodic_; }
-  std::string UserDataRoot() override { return SystemUserDataRoot(); }
-
-  void Finish() override {
-    if (display_) display_->Finish();
-    if (sound_) sound_->Finish();
-  }
 
  private:
-  SdlVideoGuard video_;
-  BackendOptions options_;
-  SdlClock clock_;
-  SdlWindow window_;
-  SdlContext context_;
   SdlPads pads_;
-  std::unique_ptr<Display> display_;
-  std::unique_ptr<SoundDevice> sound_;
-  std::unique_ptr<Cursors> cursors_;
   ThreadPeriodic periodic_{clock_};  // last: stops what still runs while the rest is there
 };
 

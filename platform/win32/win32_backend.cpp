@@ -5,8 +5,8 @@
 #include <mmsystem.h>
 
 #include "platform/clock.h"
+#include "platform/common/backend_base.h"
 #include "platform/common/thread_periodic.h"
-#include "platform/user_files.h"
 #include "platform/win32/pads_xinput.h"
 
 namespace kbz::platform {
@@ -32,49 +32,28 @@ class Win32Clock : public Clock {
   bool period_ = false;
 };
 
-class Win32Backend : public Backend {
+class Win32Backend : public BackendBase<Win32Clock, Win32Window, Win32Context> {
  public:
   explicit Win32Backend(const BackendOptions& options)
-      : options_(options), context_{options_, clock_, window_}, pads_(window_) {
-    display_ = CreateDirectDrawDisplay(context_);
-    sound_ = CreateDirectSoundDevice(context_);
-    cursors_ = CreateWin32Cursors(context_);
-  }
-  ~Win32Backend() override {
-    cursors_.reset();
-    sound_.reset();
-    display_.reset();
+      : BackendBase(options,
+                    [](BackendOptions& own, Win32Clock& clock, Win32Window& window) {
+                      return Win32Context{own, clock, window};
+                    }),
+        pads_(window_) {
+    MakeParts(CreateDirectDrawDisplay, CreateDirectSoundDevice, CreateWin32Cursors);
   }
 
-  Clock& clock() override { return clock_; }
-  Window& window() override { return window_; }
-  Display* display() override { return display_.get(); }
-  SoundDevice* soundDevice() override { return sound_.get(); }
-  Cursors* cursors() override { return cursors_.get(); }
   Pads& pads() override { return pads_; }
   Periodic& periodic() override { return periodic_; }
-  std::string UserDataRoot() override { return SystemUserDataRoot(); }
 
   // The pads are read once per pass, before the message pump delivers what they posted.
   void BeginPass() override { pads_.Poll(); }
-
-  void Finish() override {
-    if (display_) display_->Finish();
-    if (sound_) sound_->Finish();
-  }
 
   // After a fault the display may be in any state: put the desktop's mode back through the system directly.
   void RestoreDisplayAfterFault() override { ChangeDisplaySettingsA(nullptr, 0); }
 
  private:
-  BackendOptions options_;
-  Win32Clock clock_;
-  Win32Window window_;
-  Win32Context context_;
   XInputPads pads_;
-  std::unique_ptr<Display> display_;
-  std::unique_ptr<SoundDevice> sound_;
-  std::unique_ptr<Cursors> cursors_;
   ThreadPeriodic periodic_{clock_};  // last: stops what still runs while the rest is there
 };
 

@@ -249,7 +249,6 @@ class SdlDisplay : public MemoryDisplay {
   SDL_Renderer* renderer_ = nullptr;
   bool vsync_ = false;  // SetVsync: renderers made later wait for the vertical blank too
   uint32_t generation_ = 1;
-  Picture shown_;
 };
 
 SdlSurface::~SdlSurface() { owner_.ForgetTexture(*this); }

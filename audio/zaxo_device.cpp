@@ -30,7 +30,7 @@ constexpr ErrorText kErrorTexts[] = {
     {platform::SoundError::BufferLost, "Mixing buffer was lost"},
 };
 
-platform::Clock& Clock() { return *g_mixer.clock; }
+platform::Clock& Clock() { return *Mixer().clock; }
 
 const char* NameOf(const Sample* sample) {
   return sample != nullptr && sample->name != nullptr ? sample->name : "(null)";
@@ -38,30 +38,30 @@ const char* NameOf(const Sample* sample) {
 
 // Starts the feeding step on the platform's periodic work; its first pass runs at once.
 void StartFeeding() {
-  if (g_mixer.verbosity >= 1) LogMessage("ZAXO spawned feeding thread\n");
-  g_mixer.feeding = g_mixer.periodic->Start(kFeedPeriodMs, ZAXO_Update);
+  if (Mixer().verbosity >= 1) LogMessage("ZAXO spawned feeding thread\n");
+  Mixer().feeding = Mixer().periodic->Start(kFeedPeriodMs, ZAXO_Update);
 }
 
 // Ends the feeding step. It ends where its next pass was due, and time passes on the platform clock (so that a
 // headless run reaches it) until then.
 void StopFeeding() {
-  if (g_mixer.feeding == nullptr || g_mixer.periodic == nullptr) return;
-  g_mixer.periodic->Stop(g_mixer.feeding);
-  g_mixer.feeding = nullptr;
-  if (g_mixer.verbosity >= 1) LogMessage("ZAXO killed feeding thread\n");
+  if (Mixer().feeding == nullptr || Mixer().periodic == nullptr) return;
+  Mixer().periodic->Stop(Mixer().feeding);
+  Mixer().feeding = nullptr;
+  if (Mixer().verbosity >= 1) LogMessage("ZAXO killed feeding thread\n");
 }
 
 // Releases the channel buffers and the device (which also ends the keep-alive buffer).
 void ReleaseDevice() {
   MixerGuard guard(MixerLock());
-  for (Channel& c : g_channels) {
+  for (Channel& c : Channels()) {
     if (c.decoder != nullptr) CloseChannelStream(&c);
-    if (c.buffer != nullptr && g_mixer.device != nullptr) g_mixer.device->ReleaseBuffer(c.buffer);
+    if (c.buffer != nullptr && Mixer().device != nullptr) Mixer().device->ReleaseBuffer(c.buffer);
     c.buffer = nullptr;
   }
-  if (g_mixer.device != nullptr) g_mixer.device->Close();
-  g_mixer.device = nullptr;
-  g_mixer.keepAliveBuffer = nullptr;
+  if (Mixer().device != nullptr) Mixer().device->Close();
+  Mixer().device = nullptr;
+  Mixer().keepAliveBuffer = nullptr;
 }
 
 // A failed start leaves nothing behind that a later start or the exit could trip over: no feeding, no buffers,
@@ -69,13 +69,13 @@ void ReleaseDevice() {
 bool FailInit() {
   StopFeeding();
   ReleaseDevice();
-  g_mixer.channelCount = 0;
+  Mixer().channelCount = 0;
   return false;
 }
 
 void FreeSamples() {
   MixerGuard guard(MixerLock());
-  for (Sample& s : g_samples) {
+  for (Sample& s : Samples()) {
     if (s.name == nullptr) continue;
     std::free(s.name);
     s.name = nullptr;
@@ -99,13 +99,13 @@ void ReportDirectSoundError(const char* step, uint32_t code) {
 }
 
 platform::SoundBuffer* CreateChannelBuffer(int32_t channels) {
-  if (g_mixer.device == nullptr) return nullptr;
+  if (Mixer().device == nullptr) return nullptr;
   platform::SoundBufferFormat format;
   format.channels = channels;
-  format.rate = g_mixer.outputRate;
-  format.bytes = static_cast<uint32_t>(g_mixer.channelBufferBytes);
+  format.rate = Mixer().outputRate;
+  format.bytes = static_cast<uint32_t>(Mixer().channelBufferBytes);
   platform::SoundBuffer* buffer = nullptr;
-  const uint32_t result = g_mixer.device->CreateBuffer(format, &buffer);
+  const uint32_t result = Mixer().device->CreateBuffer(format, &buffer);
   if (platform::Failed(result) || buffer == nullptr) {
     ReportDirectSoundError("CreateSoundBuffer", result);
     return nullptr;
@@ -126,19 +126,19 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
   ZAXO_ShutdownAudio();
   {
     MixerGuard guard(MixerLock());
-    g_mixer.outputRate = rate;
-    g_mixer.masterVolume = 1.0f;
-    g_mixer.activeFlag = false;
-    g_mixer.playingCount = 0;
+    Mixer().outputRate = rate;
+    Mixer().masterVolume = 1.0f;
+    Mixer().activeFlag = false;
+    Mixer().playingCount = 0;
     const int64_t bytes = static_cast<int64_t>(rate) * 4;
-    g_mixer.channelBufferBytes = bytes < 0 ? 0 : (bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes));
-    g_mixer.channelCount = count;
+    Mixer().channelBufferBytes = bytes < 0 ? 0 : (bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes));
+    Mixer().channelCount = count;
   }
 
-  platform::SoundDevice* device = g_mixer.clock != nullptr ? g_mixer.outputDevice : nullptr;
+  platform::SoundDevice* device = Mixer().clock != nullptr ? Mixer().outputDevice : nullptr;
   if (device == nullptr) {
     ZAXO_ShutdownAudio();
-    g_mixer.channelCount = 0;
+    Mixer().channelCount = 0;
     return false;
   }
   uint32_t result = device->Open();
@@ -146,7 +146,7 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
     ReportDirectSoundError("DirectSoundCreate", result);
     return FailInit();
   }
-  g_mixer.device = device;
+  Mixer().device = device;
   result = device->SetCooperativeLevel();
   if (platform::Failed(result)) {
     ReportDirectSoundError("SetCooperativeLevel", result);
@@ -160,43 +160,43 @@ bool ZAXO_InitAudio(int rate, int channelCount, int noThread) {
 
   {
     MixerGuard guard(MixerLock());
-    for (Channel& c : g_channels) c = Channel{};
+    for (Channel& c : Channels()) c = Channel{};
     for (int32_t i = 0; i < count; ++i) {
       const int32_t channels = i < count - kStereoChannels ? 1 : 2;
-      g_channels[i].buffer = CreateChannelBuffer(channels);
-      g_channels[i].bufferChannels = channels;
-      g_channels[i].bufferBytes = g_mixer.channelBufferBytes;
+      Channels()[i].buffer = CreateChannelBuffer(channels);
+      Channels()[i].bufferChannels = channels;
+      Channels()[i].bufferBytes = Mixer().channelBufferBytes;
     }
   }
 
-  if (noThread == 0 && g_mixer.periodic != nullptr) StartFeeding();
+  if (noThread == 0 && Mixer().periodic != nullptr) StartFeeding();
 
   bool keptAlive = false;
   {
     MixerGuard guard(MixerLock());
-    g_mixer.keepAliveBuffer = CreateChannelBuffer(1);
+    Mixer().keepAliveBuffer = CreateChannelBuffer(1);
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    if (g_mixer.keepAliveBuffer != nullptr) {
-      result = g_mixer.keepAliveBuffer->Lock(&data, &size);
+    if (Mixer().keepAliveBuffer != nullptr) {
+      result = Mixer().keepAliveBuffer->Lock(&data, &size);
       if (platform::Failed(result)) {
         ReportDirectSoundError("Lock", result);
       } else {
         std::memset(data, 0, size);
-        g_mixer.keepAliveBuffer->Unlock(data, size);
-        g_mixer.keepAliveBuffer->Play(true);
+        Mixer().keepAliveBuffer->Unlock(data, size);
+        Mixer().keepAliveBuffer->Play(true);
         keptAlive = true;
       }
     }
   }
   // Never wait for the feeding step while holding the lock: it may need the lock to finish its pass.
   if (!keptAlive) return FailInit();
-  g_mixer.activeFlag = true;
+  Mixer().activeFlag = true;
   return true;
 }
 
 void ZAXO_ShutdownAudio() {
-  g_mixer.activeFlag = false;
+  Mixer().activeFlag = false;
   LogMessage("ZAXO_ShutdownAudio ()\n");
   StopFeeding();
   FreeSamples();
@@ -204,22 +204,22 @@ void ZAXO_ShutdownAudio() {
 }
 
 void ZAXO_Update() {
-  if (g_mixer.clock == nullptr) return;
-  while (g_mixer.updateBusy.exchange(true)) Clock().Sleep(5);
+  if (Mixer().clock == nullptr) return;
+  while (Mixer().updateBusy.exchange(true)) Clock().Sleep(5);
   const uint32_t now = Clock().Milliseconds();
-  if (!g_mixer.anyPass) {
-    g_mixer.previousTime = now;
-    g_mixer.anyPass = true;
+  if (!Mixer().anyPass) {
+    Mixer().previousTime = now;
+    Mixer().anyPass = true;
   }
-  const uint32_t elapsed = now - g_mixer.previousTime;
-  g_mixer.previousTime = now;
+  const uint32_t elapsed = now - Mixer().previousTime;
+  Mixer().previousTime = now;
   const float dt = static_cast<float>(elapsed * 0.001);
-  if (dt == 0.0f || g_mixer.channelCount < 1) {
-    g_mixer.updateBusy.store(false);
+  if (dt == 0.0f || Mixer().channelCount < 1) {
+    Mixer().updateBusy.store(false);
     return;
   }
-  for (int32_t i = 0; i < g_mixer.channelCount && i < kMaxChannels; ++i) {
-    Channel& c = g_channels[i];
+  for (int32_t i = 0; i < Mixer().channelCount && i < kMaxChannels; ++i) {
+    Channel& c = Channels()[i];
     MixerGuard guard(MixerLock());
     if (c.buffer == nullptr || c.id == 0 || !c.started) continue;
     if (c.fadeRate != 0.0f) {
@@ -241,14 +241,14 @@ void ZAXO_Update() {
         FinishChannel(&c);
         continue;
       }
-      float v = a * c.volume * g_mixer.masterVolume;
+      float v = a * c.volume * Mixer().masterVolume;
       if (!(v >= 0.0f)) v = 0.0f;
       if (v > 1.0f) v = 1.0f;
       c.buffer->SetVolume(VolumeToAttenuation(v));
     }
     RefillChannel(&c);
   }
-  g_mixer.updateBusy.store(false);
+  Mixer().updateBusy.store(false);
 }
 
 void NoteTrailingSilence(Channel* channel, int32_t base, int32_t half, int32_t got) {
@@ -311,8 +311,8 @@ void RefillChannel(Channel* channel) {
       }
     }
     c.lastPlayCursor = static_cast<int32_t>(play);
-    target = static_cast<int32_t>(play) >= g_mixer.channelBufferBytes / 2 ? 0 : 1;
-    const int32_t writeHalf = static_cast<int32_t>(write) >= g_mixer.channelBufferBytes / 2 ? 1 : 0;
+    target = static_cast<int32_t>(play) >= Mixer().channelBufferBytes / 2 ? 0 : 1;
+    const int32_t writeHalf = static_cast<int32_t>(write) >= Mixer().channelBufferBytes / 2 ? 1 : 0;
     if (c.nextHalf != target || writeHalf == target) return;
   }
   uint8_t* data = nullptr;
@@ -343,10 +343,10 @@ int32_t FillChunk(int32_t n, Channel* channel, uint8_t* destination) {
 }
 
 void ZAXO_SetActive(bool active) {
-  if (active == g_mixer.activeFlag) return;
-  g_mixer.activeFlag = active;
-  for (int32_t i = 0; i < g_mixer.channelCount && i < kMaxChannels; ++i) {
-    Channel& c = g_channels[i];
+  if (active == Mixer().activeFlag) return;
+  Mixer().activeFlag = active;
+  for (int32_t i = 0; i < Mixer().channelCount && i < kMaxChannels; ++i) {
+    Channel& c = Channels()[i];
     MixerGuard guard(MixerLock());
     if (c.buffer == nullptr) continue;
     if (active) {

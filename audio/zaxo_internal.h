@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "kebzo/audio.h"
@@ -92,10 +93,30 @@ struct MixerState {
   int32_t lastSwitchId = 0;   // the id given to the previous ZAXO_DynSwitchSample
 };
 
-extern Sample g_samples[kMaxSamples];
-extern Sample g_fallbackSample;
-extern Channel g_channels[kMaxChannels];
-extern MixerState g_mixer;
+// Everything the mixer keeps: owned by the engine and linked for the run (LinkAudio, audio/zaxo.h).
+struct AudioState {
+  AudioState();
+  ~AudioState();
+  AudioState(const AudioState&) = delete;
+  AudioState& operator=(const AudioState&) = delete;
+
+  Sample samples[kMaxSamples];
+  Sample fallbackSample;  // what ZAXO_LoadSample hands out once the sample table is full
+  Channel channels[kMaxChannels];
+  MixerState mixer;
+  std::unique_ptr<OggVorbis_File[]> decoders;  // one per channel record, used while that channel's stream is open
+};
+
+namespace detail {
+extern AudioState* g_linked;  // set by LinkAudio, cleared by UnlinkAudio
+}  // namespace detail
+
+// The linked state's parts: each operation reaches them through the one link (an inline load, no call).
+inline MixerState& Mixer() { return detail::g_linked->mixer; }
+inline Channel (&Channels())[kMaxChannels] { return detail::g_linked->channels; }
+inline Sample (&Samples())[kMaxSamples] { return detail::g_linked->samples; }
+inline Sample& FallbackSample() { return detail::g_linked->fallbackSample; }
+inline OggVorbis_File* StreamDecoders() { return detail::g_linked->decoders.get(); }
 
 // The re-entrant lock around every buffer call, decoder open and close, refill and channel change.
 std::recursive_mutex& MixerLock();

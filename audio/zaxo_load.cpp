@@ -267,11 +267,11 @@ bool LoadOgg(Sample* s, std::FILE* file, int64_t fileBytes, int flags) {
 
 Sample* ZAXO_LoadSample(const char* path, int flags) {
   if (path != nullptr) {
-    for (Sample& s : g_samples)
+    for (Sample& s : Samples())
       if (s.name != nullptr && std::strcmp(s.name, path) == 0) return &s;
   }
   Sample* s = nullptr;
-  for (Sample& candidate : g_samples) {
+  for (Sample& candidate : Samples()) {
     if (candidate.name == nullptr) {
       s = &candidate;
       break;
@@ -279,14 +279,14 @@ Sample* ZAXO_LoadSample(const char* path, int flags) {
   }
   if (s == nullptr) {
     LogMessage("ZAXO Out of free samples.\n");
-    return &g_fallbackSample;
+    return &FallbackSample();
   }
   *s = Sample{};
   s->name = CopyPath(path);
   if (path != nullptr && s->name == nullptr) {
     // Without its name the record would still count as free, and whatever was loaded into it would be lost.
     LogMessage("ZAXO sample <- '%s' FAILED\n", path);
-    return &g_fallbackSample;
+    return &FallbackSample();
   }
   s->loadFlags = flags;
   LogMessage("ZAXO sample <- '%s'", path != nullptr ? path : "(null)");

@@ -20,8 +20,8 @@ template <typename Op>
 void ForChannels(int32_t id, Op op) {
   MixerGuard guard(MixerLock());
   if (id == -1) {
-    for (int32_t i = 0; i < g_mixer.channelCount && i < kMaxChannels; ++i)
-      if (g_channels[i].id != 0) op(&g_channels[i]);
+    for (int32_t i = 0; i < Mixer().channelCount && i < kMaxChannels; ++i)
+      if (Channels()[i].id != 0) op(&Channels()[i]);
     return;
   }
   if (Channel* c = FindChannel(id)) op(c);
@@ -60,7 +60,7 @@ void SetPausedOf(Channel* c, int paused) {
 }  // namespace
 
 void ApplyVolume(Channel* c) {
-  const float v = Clamp(g_mixer.masterVolume * c->volume, 0.0f, 1.0f);
+  const float v = Clamp(Mixer().masterVolume * c->volume, 0.0f, 1.0f);
   if (c->buffer != nullptr) c->buffer->SetVolume(VolumeToAttenuation(v));
 }
 
@@ -72,7 +72,7 @@ int32_t StartChannel(Sample* sample, float volume, float pan, unsigned flags, Ch
   if (sample == nullptr) return 0;
   MixerGuard guard(MixerLock());
   if (sample->type != SAMPLE_DYNAMIC && sample->instances >= kMaxInstances) {
-    if (g_mixer.verbosity >= 2)
+    if (Mixer().verbosity >= 2)
       LogMessage("ZAXO blocked playing '%s' (%d instances already playing).\n",
                  sample->name != nullptr ? sample->name : "(null)", sample->instances);
     return 0;
@@ -80,7 +80,7 @@ int32_t StartChannel(Sample* sample, float volume, float pan, unsigned flags, Ch
   Channel* c = AllocChannel(sample->channels);
   if (c == nullptr) return 0;
   const int32_t id = c->id;
-  if (g_mixer.verbosity >= 2)
+  if (Mixer().verbosity >= 2)
     LogMessage("ZAXO playing '%s' in channel #%d (id %d)..\n", sample->name != nullptr ? sample->name : "(null)",
                ChannelIndex(c), id);
   c->readPos = 0;
@@ -122,8 +122,8 @@ int32_t StartChannel(Sample* sample, float volume, float pan, unsigned flags, Ch
   }
   c->started = true;
   sample->instances += 1;
-  g_mixer.playingCount += 1;
-  if (g_mixer.keepAliveBuffer != nullptr) g_mixer.keepAliveBuffer->Stop();
+  Mixer().playingCount += 1;
+  if (Mixer().keepAliveBuffer != nullptr) Mixer().keepAliveBuffer->Stop();
   return id;
 }
 
@@ -192,8 +192,8 @@ void ZAXO_SetLooping(int id, int loop) {
 void ZAXO_StopChannel(int id) {
   MixerGuard guard(MixerLock());
   if (id == -1) {
-    for (int32_t i = 0; i < g_mixer.channelCount && i < kMaxChannels; ++i)
-      if (g_channels[i].id != 0) FinishChannel(&g_channels[i]);
+    for (int32_t i = 0; i < Mixer().channelCount && i < kMaxChannels; ++i)
+      if (Channels()[i].id != 0) FinishChannel(&Channels()[i]);
     return;
   }
   FinishChannel(FindChannel(id));
@@ -201,18 +201,18 @@ void ZAXO_StopChannel(int id) {
 
 void ZAXO_SetMasterVolume(float volume) {
   MixerGuard guard(MixerLock());
-  g_mixer.masterVolume = Clamp(volume, 0.0f, 1.0f);
-  for (int32_t i = 0; i < g_mixer.channelCount && i < kMaxChannels; ++i) {
-    Channel& c = g_channels[i];
+  Mixer().masterVolume = Clamp(volume, 0.0f, 1.0f);
+  for (int32_t i = 0; i < Mixer().channelCount && i < kMaxChannels; ++i) {
+    Channel& c = Channels()[i];
     if (c.id == 0 || c.buffer == nullptr) continue;
-    const float v = Clamp(g_mixer.masterVolume * c.volume, 0.0f, 1.0f);
+    const float v = Clamp(Mixer().masterVolume * c.volume, 0.0f, 1.0f);
     c.buffer->SetVolume(VolumeToAttenuation(v));
   }
 }
 
 float ZAXO_GetMasterVolume() {
   MixerGuard guard(MixerLock());
-  return g_mixer.masterVolume;
+  return Mixer().masterVolume;
 }
 
 // The getters read under the lock so that a value written by the feeding thread is never torn.

@@ -1,6 +1,9 @@
-// The mixer's tables and state: the audio interface, samples, channels, ids, the lock and the message function.
+// The mixer's tables and state and their link: the audio interface, samples, channels, ids, the lock and the message
+// function.
 #include <cstdarg>
 #include <cstdio>
+
+#include <vorbis/vorbisfile.h>
 
 #include "audio/zaxo.h"
 #include "audio/zaxo_internal.h"
@@ -10,17 +13,16 @@ namespace kbz {
 
 namespace zaxo {
 
-Sample g_samples[kMaxSamples];
-Sample g_fallbackSample;
-Channel g_channels[kMaxChannels];
-MixerState g_mixer;
+namespace detail {
+AudioState* g_linked = nullptr;
+}  // namespace detail
 
-namespace {
-// Until the host installs its own callback the messages go to standard output.
-struct DefaultCallback {
-  DefaultCallback() { g_mixer.logCallback.store(PrintToStdout); }
-} g_defaultCallback;
-}  // namespace
+AudioState::AudioState() : decoders(new OggVorbis_File[kMaxChannels]()) {
+  // Until the host installs its own callback the messages go to standard output.
+  mixer.logCallback.store(PrintToStdout);
+}
+
+AudioState::~AudioState() = default;
 
 std::recursive_mutex& MixerLock() {
   static std::recursive_mutex lock;
@@ -28,7 +30,7 @@ std::recursive_mutex& MixerLock() {
 }
 
 void LogMessage(const char* format, ...) {
-  const ZAXO_LogCallback callback = g_mixer.logCallback.load();
+  const ZAXO_LogCallback callback = Mixer().logCallback.load();
   if (callback == nullptr || format == nullptr) return;
   char text[kLogTextBytes];
   va_list args;
@@ -38,28 +40,28 @@ void LogMessage(const char* format, ...) {
   callback(text);
 }
 
-void ZAXO_SetLogCallback(ZAXO_LogCallback callback) { g_mixer.logCallback.store(callback); }
+void ZAXO_SetLogCallback(ZAXO_LogCallback callback) { Mixer().logCallback.store(callback); }
 
-int32_t ChannelIndex(const Channel* channel) { return static_cast<int32_t>(channel - g_channels); }
+int32_t ChannelIndex(const Channel* channel) { return static_cast<int32_t>(channel - Channels()); }
 
 Channel* FindChannel(int32_t id) {
   if (id == 0) return nullptr;
-  for (int32_t i = 0; i < g_mixer.channelCount && i < kMaxChannels; ++i)
-    if (g_channels[i].id == id) return &g_channels[i];
+  for (int32_t i = 0; i < Mixer().channelCount && i < kMaxChannels; ++i)
+    if (Channels()[i].id == id) return &Channels()[i];
   return nullptr;
 }
 
 Channel* AllocChannel(int32_t channels) {
-  const int32_t limit = g_mixer.channelCount < kAllocSearchLimit ? g_mixer.channelCount : kAllocSearchLimit;
+  const int32_t limit = Mixer().channelCount < kAllocSearchLimit ? Mixer().channelCount : kAllocSearchLimit;
   for (int32_t i = 0; i < limit; ++i) {
-    Channel& c = g_channels[i];
+    Channel& c = Channels()[i];
     if (c.id != 0 || c.bufferChannels != channels || c.buffer == nullptr) continue;
     // Ids count up from 2 and never repeat until the counter wraps; 0 (none) and -1 (every channel) are
     // never handed out.
-    uint32_t next = static_cast<uint32_t>(g_mixer.idCounter) + 1u;
+    uint32_t next = static_cast<uint32_t>(Mixer().idCounter) + 1u;
     if (next == 0xFFFFFFFFu || next == 0) next = 1;
-    g_mixer.idCounter = static_cast<int32_t>(next);
-    c.id = g_mixer.idCounter;
+    Mixer().idCounter = static_cast<int32_t>(next);
+    c.id = Mixer().idCounter;
     c.started = false;
     c.fadeRate = 0.0f;
     c.fadeLevel = 1.0f;
@@ -81,13 +83,13 @@ void FinishChannel(Channel* channel) {
     id = channel->id;
     if (channel->decoder != nullptr) CloseChannelStream(channel);
     channel->sample->instances -= 1;
-    g_mixer.playingCount -= 1;
-    if (g_mixer.playingCount <= 0 && g_mixer.keepAliveBuffer != nullptr) g_mixer.keepAliveBuffer->Play(true);
+    Mixer().playingCount -= 1;
+    if (Mixer().playingCount <= 0 && Mixer().keepAliveBuffer != nullptr) Mixer().keepAliveBuffer->Play(true);
     if (channel->buffer != nullptr) channel->buffer->Stop();
     channel->id = 0;
     channel->sample = nullptr;
   }
-  if (g_mixer.verbosity >= 2) LogMessage("ZAXO: channel #%d (id %d) finished.\n", ChannelIndex(channel), id);
+  if (Mixer().verbosity >= 2) LogMessage("ZAXO: channel #%d (id %d) finished.\n", ChannelIndex(channel), id);
 }
 
 int32_t SampleLength(const Sample* sample) {
@@ -113,10 +115,20 @@ int32_t VolumeToAttenuation(float v) {
 
 }  // namespace zaxo
 
+void LinkAudio(zaxo::AudioState& state, const AudioPlatform& platform) {
+  zaxo::detail::g_linked = &state;
+  ZAXO_UsePlatform(platform.clock, platform.device, platform.periodic);
+}
+
+void UnlinkAudio() {
+  if (zaxo::detail::g_linked != nullptr) ZAXO_UsePlatform(nullptr, nullptr, nullptr);
+  zaxo::detail::g_linked = nullptr;
+}
+
 void ZAXO_UsePlatform(platform::Clock* clock, platform::SoundDevice* device, platform::Periodic* periodic) {
-  zaxo::g_mixer.clock = clock;
-  zaxo::g_mixer.outputDevice = device;
-  zaxo::g_mixer.periodic = clock != nullptr ? periodic : nullptr;
+  zaxo::Mixer().clock = clock;
+  zaxo::Mixer().outputDevice = device;
+  zaxo::Mixer().periodic = clock != nullptr ? periodic : nullptr;
 }
 
 AudioInterface* ZAXO_GetInterface() {

@@ -11,8 +11,6 @@ namespace kbz::zaxo {
 
 namespace {
 
-OggVorbis_File g_decoders[kMaxChannels];  // one per channel record, used while that channel's stream is open
-
 Channel* Source(void* datasource) { return static_cast<Channel*>(datasource); }
 
 int32_t SourceBytes(const Channel* c) {
@@ -78,7 +76,7 @@ bool OpenChannelStream(Channel* channel) {
   MixerGuard guard(MixerLock());
   if (channel->decoder != nullptr) CloseChannelStream(channel);
   channel->readPos = 0;
-  OggVorbis_File* decoder = &g_decoders[ChannelIndex(channel)];
+  OggVorbis_File* decoder = &StreamDecoders()[ChannelIndex(channel)];
   const ov_callbacks callbacks = {MemRead, MemSeek, MemClose, MemTell};
   if (ov_open_callbacks(channel, decoder, nullptr, 0, callbacks) < 0) {
     LogMessage("cb: Input does not appear to be an Ogg bitstream.\n");
@@ -241,18 +239,18 @@ int32_t PlaySampleFrom(Sample* sample, float volume, float pan, unsigned flags, 
 
 void ZAXO_DynSwitchSample(int id, Sample* sample, int startSegment, int transition) {
   MixerGuard guard(MixerLock());
-  if (id != g_mixer.lastSwitchId) {
-    LogMessage("ZAXO CHANNEL changed %d -> %d !\n", g_mixer.lastSwitchId, id);
+  if (id != Mixer().lastSwitchId) {
+    LogMessage("ZAXO CHANNEL changed %d -> %d !\n", Mixer().lastSwitchId, id);
     LogMessage("new SAMPLE %llX start seg %d trans %d !\n",
                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(sample)), startSegment, transition);
     if (sample != nullptr) LogMessage("dynSAMPLE %s\n", sample->name != nullptr ? sample->name : "(null)");
-    g_mixer.lastSwitchId = id;
+    Mixer().lastSwitchId = id;
   }
   Channel* c = FindChannel(id);
-  if (sample == nullptr && g_mixer.verbosity >= 1) LogMessage("ZAXO_DynSwitchSample: no dynamic sample defined!\n");
+  if (sample == nullptr && Mixer().verbosity >= 1) LogMessage("ZAXO_DynSwitchSample: no dynamic sample defined!\n");
   if (c != nullptr && c->sample == nullptr) {
     c->sample = sample;
-    if (g_mixer.verbosity >= 1)
+    if (Mixer().verbosity >= 1)
       LogMessage("ZAXO set new dynamic segment sample: where did the last one disappear (chan %d)?\n", id);
   }
   if (c == nullptr || c->sample == nullptr || c->sample->type != SAMPLE_DYNAMIC || sample == nullptr ||

@@ -44,7 +44,7 @@ void CopyLine(char* to, const char* from) {
 size_t InputLength() { return strnlen(Console().input, kConsoleLineBytes - 1); }
 
 // The console and the overlay draw with the first font the module cached (all zeros until then).
-Font* ConsoleFont() { return &g_cache.fonts[0]; }
+Font* ConsoleFont() { return &Cache().fonts[0]; }
 
 int32_t RenderTargetWidth() {
   const Bitmap* target = CurrentDrawState().renderTarget;

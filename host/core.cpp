@@ -27,7 +27,6 @@
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
 #include "video/video.h"
-#include "video/video_host.h"
 
 namespace kbz {
 
@@ -74,7 +73,9 @@ void SwallowNextQuit() { CurrentHost().videoReinit = true; }
 
 void LinkSubsystems(HostContext& host) {
   platform::Backend& backend = *host.backend;
-  VideoHost video;
+  if (host.engine == nullptr) host.engine = std::make_unique<Engine>();
+  EngineLinks links;
+  VideoHost& video = links.video;
   video.window = &backend.window();
   video.display = backend.display();
   video.settings = Settings;
@@ -85,21 +86,14 @@ void LinkSubsystems(HostContext& host) {
   video.cacheBitmap = CacheBitmap;
   video.fullscreenDesktop = &host.config.fullscreenDesktop;
   video.scaleMode = &host.config.scaleMode;
-  SetVideoHost(video);
-  g_prepareHook = PrepareBitmap;
-  g_soundLoadHook = LoadSoundSample;
-  SetSoundMixer(nullptr);
-  SetCursorSource(backend.cursors());
-  ZAXO_UsePlatform(&backend.clock(), backend.soundDevice(), &backend.periodic());
+  links.resources = {PrepareBitmap, LoadSoundSample, backend.cursors()};
+  links.audio = {&backend.clock(), backend.soundDevice(), &backend.periodic()};
+  host.engine->Link(links);
 }
 
 void UnlinkSubsystems() {
-  SetVideoHost(VideoHost{});
-  g_prepareHook = nullptr;
-  g_soundLoadHook = nullptr;
-  SetSoundMixer(nullptr);
-  SetCursorSource(nullptr);
-  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
+  HostContext& host = CurrentHost();
+  if (host.engine != nullptr) host.engine->Unlink();
 }
 
 namespace {

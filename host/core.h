@@ -29,9 +29,10 @@ bool HostStart(HostContext& host, const HostOptions& options, int* status);
 platform::PassResult HostPass(HostContext& host);
 int HostStop(HostContext& host);
 
-// Hands video, the resource loaders and the mixer what they use of the host context and of its backend:
+// Makes the context's engine (host/engine.h) when it has none and links it: drawing, video, the resource
+// loaders and the mixer each get their state and what they use of the host context and of its backend.
 // RunHost does it at start-up, an in-process test after making a context of its own current.
-// UnlinkSubsystems takes it all back.
+// UnlinkSubsystems (on the current context) unlinks them in the reverse order, clearing every hook.
 void LinkSubsystems(HostContext& host);
 void UnlinkSubsystems();
 

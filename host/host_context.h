@@ -1,13 +1,15 @@
 // The host's state for one run: created by RunHost and current while it runs. The services the module
 // calls are plain C functions, and the window procedure is called by the platform: both reach the
-// context through CurrentHost(). Video, the resource loaders and the mixer keep their own state; what they
-// use of the host is handed to them at start-up.
+// context through CurrentHost(). Video, the resource loaders and the mixer keep their state in the
+// context's engine (host/engine.h), linked to them with what they use of the host at start-up.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "host/config.h"
 #include "host/console.h"
+#include "host/engine.h"
 #include "host/ext.h"
 #include "host/input.h"
 #include "host/input_record.h"
@@ -55,6 +57,8 @@ struct HostContext {
   RecordState record;    // --record
   ExtInputState ext;     // the extension interface's input
   PacingState pacing;    // SetFramePacing
+
+  std::unique_ptr<Engine> engine;  // the subsystems' state, made and linked by LinkSubsystems
 };
 
 // The context of the run in progress. Only valid while one is current (RunHost, or a test that made its

@@ -1,4 +1,4 @@
-// The drawing state and the services that set it: render target, blend mode, global alpha and colour.
+// The drawing state's link and the services that set it: render target, blend mode, global alpha and colour.
 #include "render/draw_state.h"
 
 #include <cmath>
@@ -10,33 +10,38 @@
 namespace kbz {
 
 namespace {
-DrawState g_state;
-}
+DrawState* g_linked = nullptr;  // the engine's (or a test's) state while linked
+DrawState& State() { return *g_linked; }
+}  // namespace
 
-const DrawState& CurrentDrawState() { return g_state; }
+void LinkDrawState(DrawState& state) { g_linked = &state; }
+void UnlinkDrawState() { g_linked = nullptr; }
+bool DrawStateLinked() { return g_linked != nullptr; }
 
-void ResetDrawStateForTesting() { g_state = DrawState{}; }
+const DrawState& CurrentDrawState() { return *g_linked; }
+
+void ResetDrawStateForTesting() { State() = DrawState{}; }
 
 int32_t GlobalAlphaByte() {
   // The stored alpha is within 0 to 1; the product is exact in double precision, so this truncates the true
   // value.
-  return TruncateToInt32(static_cast<double>(g_state.globalAlpha) * 255.0);
+  return TruncateToInt32(static_cast<double>(State().globalAlpha) * 255.0);
 }
 
-void RestoreColor(uint32_t color) { g_state.currentColor = color; }
+void RestoreColor(uint32_t color) { State().currentColor = color; }
 
 void SelectFrameBufferTarget(Bitmap* frameBuffer) {
-  g_state.frameBuffer = frameBuffer;
-  g_state.renderTarget = frameBuffer;
+  State().frameBuffer = frameBuffer;
+  State().renderTarget = frameBuffer;
 }
 
 bool SetRenderTarget(Bitmap* target) {
   if (target == nullptr) {
-    g_state.renderTarget = g_state.frameBuffer;
+    State().renderTarget = State().frameBuffer;
     return true;
   }
   if (target->pixels == nullptr || target->width < 1 || target->height < 1) return false;
-  g_state.renderTarget = target;
+  State().renderTarget = target;
   return true;
 }
 
@@ -46,20 +51,20 @@ bool SetBlendMode(int32_t srcFactor, int32_t dstFactor) {
     LogPrintf("WARN: Tried to set an invalide blend mode!\n");
     return false;
   }
-  g_state.blendRule = rule;
-  g_state.currentBlit = BlitRoutineFor(rule);
-  g_state.srcFactor = srcFactor;
-  g_state.dstFactor = dstFactor;
+  State().blendRule = rule;
+  State().currentBlit = BlitRoutineFor(rule);
+  State().srcFactor = srcFactor;
+  State().dstFactor = dstFactor;
   return true;
 }
 
 void SetAlpha(float alpha) {
   if (std::isnan(alpha) || alpha < 0.0f) {
-    g_state.globalAlpha = 0.0f;
+    State().globalAlpha = 0.0f;
   } else if (alpha > 1.0f) {
-    g_state.globalAlpha = 1.0f;
+    State().globalAlpha = 1.0f;
   } else {
-    g_state.globalAlpha = alpha;
+    State().globalAlpha = alpha;
   }
 }
 
@@ -68,8 +73,8 @@ void SetAlpha(float alpha) {
 // huge positive component gives 0xFF, a huge negative one 0x00) and NaN gives 0.
 uint32_t SetColor(float red, float green, float blue, float alpha) {
   const auto scale = [](float component) { return TruncateToInt32(static_cast<double>(component) * 255.0); };
-  g_state.currentColor = PackColor(scale(red), scale(green), scale(blue), scale(alpha));
-  return g_state.currentColor;
+  State().currentColor = PackColor(scale(red), scale(green), scale(blue), scale(alpha));
+  return State().currentColor;
 }
 
 uint32_t PackColor(int32_t red, int32_t green, int32_t blue, int32_t alpha) {

@@ -1,4 +1,4 @@
-// The one drawing state shared by every drawing call, and read access to it.
+// The drawing state shared by every drawing call: its type, its link, and read access to it.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,21 @@ struct DrawState {
   BlitRoutine currentBlit = BlitCopy;      // the routine that runs it
 };
 
-// The live state. Drawing code reads it; only the state services and the frame buffer code change it.
+// The state the drawing services use is owned by the engine (or by a test) and linked here for as long as it
+// is in use: every drawing call reaches it through this one pointer, once per call.
+void LinkDrawState(DrawState& state);
+// Clears the link; nothing may draw until the next LinkDrawState.
+void UnlinkDrawState();
+bool DrawStateLinked();
+
+// The linked state. Drawing code reads it; only the state services and the frame buffer code change it.
 const DrawState& CurrentDrawState();
 
 // Sets the current colour to a packed value (BlitBlackBox puts the caller's colour back with it).
 void RestoreColor(uint32_t color);
 
-// Puts every field back to its initial value (render target and frame buffer null). For tests.
+// Puts every field of the linked state back to its initial value (render target and frame buffer null). For
+// tests.
 void ResetDrawStateForTesting();
 
 // The global alpha as the blitters use it: multiplied by 255 and truncated (0 to 255).

@@ -12,6 +12,7 @@
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 
 namespace kbz {
 
@@ -150,7 +151,8 @@ void LoadBitmapFile(Bitmap* record, const char* path, bool quiet) {
   record->decoderOwned = 1;
   record->pixels = reinterpret_cast<uint32_t*>(image.pixels);
   record->alphaIsBinary = 0;
-  if (g_prepareHook == nullptr || !g_prepareHook(record)) {
+  const PrepareHook prepare = CurrentResources().prepareHook;
+  if (prepare == nullptr || !prepare(record)) {
     LogPrintf("failed: unable to create hw surface\n");
     return;
   }
@@ -158,8 +160,8 @@ void LoadBitmapFile(Bitmap* record, const char* path, bool quiet) {
 }
 
 Bitmap* CacheBitmap(const char* path) {
-  if (Bitmap* found = FindRecord(g_cache.bitmaps, g_cache.bitmapCount, path)) return found;
-  Bitmap* slot = TakeSlot(g_cache.bitmaps, &g_cache.bitmapCount, kMaxBitmaps);
+  if (Bitmap* found = FindRecord(Cache().bitmaps, Cache().bitmapCount, path)) return found;
+  Bitmap* slot = TakeSlot(Cache().bitmaps, &Cache().bitmapCount, kMaxBitmaps);
   if (slot == nullptr) {
     LogTableFull("bitmap", path);
     return SharedEmptyRecord<Bitmap>();
@@ -174,11 +176,11 @@ Bitmap* CacheBitmap(const char* path) {
 }
 
 Bitmap* CreateBlankBitmap(const char* name, int32_t width, int32_t height) {
-  Bitmap* record = FindRecord(g_cache.bitmaps, g_cache.bitmapCount, name);
+  Bitmap* record = FindRecord(Cache().bitmaps, Cache().bitmapCount, name);
   // A loaded image is returned whatever size is asked; so is an animation (its frames own its pictures).
   if (record != nullptr && (record->pixels != nullptr || record->frames != nullptr)) return record;
   if (record == nullptr) {
-    record = TakeSlot(g_cache.bitmaps, &g_cache.bitmapCount, kMaxBitmaps);
+    record = TakeSlot(Cache().bitmaps, &Cache().bitmapCount, kMaxBitmaps);
     if (record == nullptr) {
       LogTableFull("bitmap", name);
       return SharedEmptyRecord<Bitmap>();

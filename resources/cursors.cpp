@@ -6,14 +6,13 @@
 #include "platform/cursors.h"
 #include "resources/cursors.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 
 namespace kbz {
 
 namespace {
 
 using platform::SystemCursor;
-
-platform::Cursors* g_cursors = nullptr;  // the platform's cursors (SetCursorSource)
 
 // The hand: 32 x 32, index finger up, black outline ('X'), white fill ('.'), the rest transparent. The hot
 // spot (13, 9) is the top of the fingertip.
@@ -91,10 +90,10 @@ const platform::CursorImage& HandCursorImage() {
   return image;
 }
 
-void SetCursorSource(platform::Cursors* cursors) { g_cursors = cursors; }
+void SetCursorSource(platform::Cursors* cursors) { CurrentResources().cursors = cursors; }
 
 void* SetCursorShape(const char* name) {
-  platform::Cursors* cursors = g_cursors;
+  platform::Cursors* cursors = CurrentResources().cursors;
   if (cursors == nullptr) return nullptr;
   if (name == nullptr) return cursors->SetCursor(nullptr);
   platform::CursorHandle cursor = nullptr;

@@ -10,6 +10,7 @@
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 
 namespace kbz {
 
@@ -173,6 +174,7 @@ bool ValidImage(const DecodedImage& image) {
 // Cuts the decoded image into glyphs at the markers of its bottom row. False when a cell is wider than a
 // glyph may be (the font is then unusable); *prepareFailed tells whether the prepare hook refused a glyph.
 bool CutGlyphs(Font* font, const DecodedImage& image, int32_t first, int32_t last, bool* prepareFailed) {
+  const PrepareHook prepare = CurrentResources().prepareHook;
   const int32_t width = image.width;
   const int32_t height = image.height;
   const uint8_t* bottom = image.pixels + static_cast<size_t>(height - 1) * width * 4;
@@ -197,7 +199,7 @@ bool CutGlyphs(Font* font, const DecodedImage& image, int32_t first, int32_t las
                       image.pixels + (static_cast<size_t>(y) * width + cellStart) * 4, rowBytes);
         glyph.bitmap.pixels = pixels;
         glyph.bitmap.hasAlpha = 1;
-        if (g_prepareHook != nullptr && !g_prepareHook(&glyph.bitmap)) *prepareFailed = true;
+        if (prepare != nullptr && !prepare(&glyph.bitmap)) *prepareFailed = true;
       }
     }
     open = open < 0 ? first : open + 1;
@@ -279,10 +281,10 @@ bool LoadTextFont(Font* font, const char* path) {
 }
 
 Font* CacheFont(const char* path) {
-  if (Font* found = FindRecord(g_cache.fonts, g_cache.fontCount, path)) return found;
-  const int32_t count = g_cache.fontCount;
-  Font* font = TakeSlotOrEmpty(g_cache.fonts, &g_cache.fontCount, kMaxFonts, "font", path);
-  if (g_cache.fontCount == count) return font;  // the table is full: the shared empty font, nothing loaded
+  if (Font* found = FindRecord(Cache().fonts, Cache().fontCount, path)) return found;
+  const int32_t count = Cache().fontCount;
+  Font* font = TakeSlotOrEmpty(Cache().fonts, &Cache().fontCount, kMaxFonts, "font", path);
+  if (Cache().fontCount == count) return font;  // the table is full: the shared empty font, nothing loaded
   std::memset(static_cast<void*>(font), 0, sizeof *font);
   font->name = CopyName(path);
   LogPrintf("..caching font '%s' ", path != nullptr ? path : "(null)");

@@ -2,32 +2,30 @@
 #include "resources/image_decoder.h"
 
 #include "platform/library.h"
+#include "resources/resources_state.h"
 
 namespace kbz {
 
-namespace {
-ImageDecoder* g_decoder = nullptr;
-platform::LibraryHandle g_library = nullptr;
-}  // namespace
-
 bool LoadImageDecoder(std::string* reason) {
-  g_decoder = nullptr;
-  g_library = platform::OpenLibrary("image_tool.dll", reason);
-  if (g_library == nullptr) return false;
-  auto getInterface = reinterpret_cast<U_GetInterfaceFn>(platform::FindSymbol(g_library, "U_GetInterface", reason));
+  ResourcesState& state = CurrentResources();
+  state.decoder = nullptr;
+  state.decoderLibrary = platform::OpenLibrary("image_tool.dll", reason);
+  if (state.decoderLibrary == nullptr) return false;
+  auto getInterface =
+      reinterpret_cast<U_GetInterfaceFn>(platform::FindSymbol(state.decoderLibrary, "U_GetInterface", reason));
   ImageDecoder* decoder = getInterface != nullptr ? getInterface() : nullptr;
   if (decoder == nullptr) {
     if (getInterface != nullptr && reason != nullptr) *reason = "U_GetInterface returned no interface";
-    platform::CloseLibrary(g_library);
-    g_library = nullptr;
+    platform::CloseLibrary(state.decoderLibrary);
+    state.decoderLibrary = nullptr;
     return false;
   }
-  g_decoder = decoder;
+  state.decoder = decoder;
   return true;
 }
 
-ImageDecoder* Decoder() { return g_decoder; }
+ImageDecoder* Decoder() { return CurrentResources().decoder; }
 
-void SetDecoder(ImageDecoder* decoder) { g_decoder = decoder; }
+void SetDecoder(ImageDecoder* decoder) { CurrentResources().decoder = decoder; }
 
 }  // namespace kbz

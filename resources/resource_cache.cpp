@@ -1,18 +1,17 @@
-// The resource cache's tables and its flushes.
+// The resource cache's tables and its flushes, and the link of the loaders' state.
 #include "resources/resource_cache.h"
 
 #include <cstdlib>
 
 #include "base/log.h"
 #include "resources/image_decoder.h"
+#include "resources/resources_state.h"
 
 namespace kbz {
 
-ResourceCache g_cache;
-PrepareHook g_prepareHook = nullptr;
-SoundLoadHook g_soundLoadHook = nullptr;
-
 namespace {
+
+ResourcesState* g_linked = nullptr;  // the engine's state while linked
 
 void ReleaseDecoded(uint32_t* pixels) {
   ImageDecoder* decoder = Decoder();
@@ -24,7 +23,29 @@ void ReleaseDecoded(uint32_t* pixels) {
 
 }  // namespace
 
-void ClearResourceCache() { std::memset(&g_cache, 0, sizeof g_cache); }
+void LinkResources(ResourcesState& state, const ResourceLinks& links) {
+  g_linked = &state;
+  state.prepareHook = links.prepare;
+  state.soundLoadHook = links.soundLoad;
+  state.cursors = links.cursors;
+  state.soundMixer = nullptr;
+}
+
+void UnlinkResources() {
+  if (g_linked != nullptr) {
+    g_linked->prepareHook = nullptr;
+    g_linked->soundLoadHook = nullptr;
+    g_linked->cursors = nullptr;
+    g_linked->soundMixer = nullptr;
+  }
+  g_linked = nullptr;
+}
+
+ResourcesState& CurrentResources() { return *g_linked; }
+
+ResourceCache& Cache() { return g_linked->cache; }
+
+void ClearResourceCache() { std::memset(&Cache(), 0, sizeof(ResourceCache)); }
 
 char* CopyName(const char* name) {
   if (name == nullptr) return nullptr;
@@ -40,8 +61,8 @@ void LogTableFull(const char* kind, const char* name) {
 
 void FlushBitmapCache() {
   LogPrintf("-Bitmap Cache flush\n");
-  for (int32_t i = 0; i < g_cache.bitmapCount && i < kMaxBitmaps; ++i) {
-    Bitmap& b = g_cache.bitmaps[i];
+  for (int32_t i = 0; i < Cache().bitmapCount && i < kMaxBitmaps; ++i) {
+    Bitmap& b = Cache().bitmaps[i];
     std::free(b.name);
     b.name = nullptr;
     if (b.frameCount != 0 && b.frames != nullptr) {
@@ -62,16 +83,16 @@ void FlushBitmapCache() {
 
 void FlushSoundCache() {
   LogPrintf("-Sound Cache flush\n");
-  for (int32_t i = 0; i < g_cache.soundCount && i < kMaxSounds; ++i) {
-    std::free(g_cache.sounds[i].name);
-    g_cache.sounds[i].name = nullptr;
+  for (int32_t i = 0; i < Cache().soundCount && i < kMaxSounds; ++i) {
+    std::free(Cache().sounds[i].name);
+    Cache().sounds[i].name = nullptr;
   }
 }
 
 void FlushFontCache() {
   LogPrintf("-Bitmap HW Cache flush\n");
-  for (int32_t i = 0; i < g_cache.fontCount && i < kMaxFonts; ++i) {
-    Font& font = g_cache.fonts[i];
+  for (int32_t i = 0; i < Cache().fontCount && i < kMaxFonts; ++i) {
+    Font& font = Cache().fonts[i];
     for (Glyph& g : font.glyphs) {
       std::free(g.bitmap.name);
       g.bitmap.name = nullptr;

@@ -24,13 +24,12 @@ struct ResourceCache {
   int32_t fontCount;
 };
 
-extern ResourceCache g_cache;
+// The linked state's cache (resources/resources_state.h).
+ResourceCache& Cache();
 
-// Hooks installed at start so that the loaders reach video and the mixer without depending on them.
+// Hooks handed over with the link so that the loaders reach video and the mixer without depending on them.
 using PrepareHook = bool (*)(Bitmap* bitmap);
 using SoundLoadHook = bool (*)(SoundEntry* entry);
-extern PrepareHook g_prepareHook;
-extern SoundLoadHook g_soundLoadHook;
 
 // Clears the whole cache (counts included).
 void ClearResourceCache();

@@ -4,12 +4,11 @@
 #include "kebzo/audio.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 
 namespace kbz {
 
 namespace {
-
-AudioInterface* g_soundMixer = nullptr;  // the started mixer LoadSoundSample loads through (SetSoundMixer)
 
 const char* Shown(const char* name) { return name != nullptr ? name : "(null)"; }
 
@@ -28,8 +27,8 @@ int32_t LengthInFrames(const Sample* sample) {
 }  // namespace
 
 SoundEntry* CacheSound(const char* path) {
-  if (SoundEntry* found = FindRecord(g_cache.sounds, g_cache.soundCount, path)) return found;
-  SoundEntry* entry = TakeSlot(g_cache.sounds, &g_cache.soundCount, kMaxSounds);
+  if (SoundEntry* found = FindRecord(Cache().sounds, Cache().soundCount, path)) return found;
+  SoundEntry* entry = TakeSlot(Cache().sounds, &Cache().soundCount, kMaxSounds);
   if (entry == nullptr) {
     // The table is full: one line, and a shared empty entry that plays nothing.
     LogPrintf("WARN: sound cache full, '%s' not cached\n", Shown(path));
@@ -40,7 +39,8 @@ SoundEntry* CacheSound(const char* path) {
   *entry = SoundEntry{};
   entry->name = CopyName(path);
   LogPrintf("..caching sound '%s' ", Shown(path));
-  if (g_soundLoadHook != nullptr && g_soundLoadHook(entry)) {
+  const SoundLoadHook load = CurrentResources().soundLoadHook;
+  if (load != nullptr && load(entry)) {
     const double seconds = entry->rate > 0 ? static_cast<double>(entry->length) / entry->rate : 0.0;
     LogPrintf("(%dHz %.2f secs)\n", entry->rate, seconds);
   } else {
@@ -49,11 +49,12 @@ SoundEntry* CacheSound(const char* path) {
   return entry;
 }
 
-void SetSoundMixer(AudioInterface* mixer) { g_soundMixer = mixer; }
+void SetSoundMixer(AudioInterface* mixer) { CurrentResources().soundMixer = mixer; }
 
 bool LoadSoundSample(SoundEntry* entry) {
-  if (entry == nullptr || g_soundMixer == nullptr) return false;
-  Sample* sample = g_soundMixer->ZAXO_LoadSample(entry->name, LOAD_DECODE);
+  AudioInterface* mixer = CurrentResources().soundMixer;
+  if (entry == nullptr || mixer == nullptr) return false;
+  Sample* sample = mixer->ZAXO_LoadSample(entry->name, LOAD_DECODE);
   entry->sample = sample;
   if (sample == nullptr) return false;
   entry->rate = sample->rate;

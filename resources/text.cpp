@@ -8,16 +8,12 @@
 #include "kebzo/font.h"
 #include "render/render.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 #include "resources/text_draw.h"
 
 namespace kbz {
 
 namespace {
-
-int32_t g_textFlags = 0;
-int32_t g_wrapWidth = 0;
-GlyphDrawFn g_drawGlyph = DrawBitmap;
-char g_printBuffer[1024];  // shared by every PrintText: at most 1023 characters, longer output is cut
 
 // Pen and width sums wrap around instead of overflowing on absurd texts or offsets.
 int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
@@ -25,7 +21,8 @@ int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint
 // Where a layout's glyphs go: drawn (through the glyph drawer, or tinted), and/or measured.
 struct GlyphSink {
   bool draw = true;
-  uint32_t tint = 0xFFFFFFFFu;        // 0xFFFFFFFF: the glyph drawer, as DrawString draws
+  GlyphDrawFn drawGlyph = CurrentResources().text.drawGlyph;  // read once per layout
+  uint32_t tint = 0xFFFFFFFFu;                                // 0xFFFFFFFF: the glyph drawer, as DrawString draws
   KbzTextMetrics* metrics = nullptr;  // the boxes and line count, collected as the glyphs are laid out
   int32_t lineHeight = 0;
   int32_t lastLine = -1;
@@ -52,7 +49,7 @@ int32_t DrawGlyph(GlyphSink& sink, Font* font, uint8_t c, int32_t penX, int32_t 
   const int32_t gy = Add(penY, glyph.offsetY);
   if (sink.draw && glyph.bitmap.pixels != nullptr) {
     if (sink.tint == 0xFFFFFFFFu)
-      g_drawGlyph(&glyph.bitmap, gx, gy);
+      sink.drawGlyph(&glyph.bitmap, gx, gy);
     else
       DrawBitmapTinted(&glyph.bitmap, gx, gy, nullptr, sink.tint);
   }
@@ -122,17 +119,19 @@ int32_t LayOut(GlyphSink& sink, Font* font, int32_t x, int32_t y, const char* te
 
 }  // namespace
 
-void SetGlyphDrawer(GlyphDrawFn draw) { g_drawGlyph = draw != nullptr ? draw : DrawBitmap; }
+void SetGlyphDrawer(GlyphDrawFn draw) { CurrentResources().text.drawGlyph = draw != nullptr ? draw : DrawBitmap; }
 
 void SetTextLayout(int32_t flags, int32_t wrapWidth) {
-  g_textFlags = flags;
-  g_wrapWidth = wrapWidth;
+  TextState& text = CurrentResources().text;
+  text.flags = flags;
+  text.wrapWidth = wrapWidth;
 }
 
 int32_t DrawString(Font* font, int32_t x, int32_t y, const char* text) {
   if (font == nullptr || text == nullptr) return 0;
   GlyphSink sink;
-  return LayOut(sink, font, x, y, text, g_textFlags, g_wrapWidth);
+  const TextState& layout = CurrentResources().text;
+  return LayOut(sink, font, x, y, text, layout.flags, layout.wrapWidth);
 }
 
 int32_t DrawTextTinted(Font* font, int32_t x, int32_t y, const char* text, int32_t flags, int32_t wrapWidth,
@@ -162,10 +161,11 @@ int32_t PrintText(Font* font, int32_t x, int32_t y, const char* format, ...) {
   if (font == nullptr || format == nullptr) return 0;
   va_list args;
   va_start(args, format);
-  const int written = std::vsnprintf(g_printBuffer, sizeof g_printBuffer, format, args);
+  char* buffer = CurrentResources().text.printBuffer;
+  const int written = std::vsnprintf(buffer, sizeof TextState::printBuffer, format, args);
   va_end(args);
   if (written < 0) return 0;
-  return DrawString(font, x, y, g_printBuffer);
+  return DrawString(font, x, y, buffer);
 }
 
 int32_t TextWidth(Font* font, const char* text) {

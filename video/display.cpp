@@ -17,32 +17,45 @@ namespace kbz {
 using platform::Failed;
 using platform::Result;
 
-VideoState g_video;
+namespace {
+VideoState* g_linked = nullptr;  // the engine's state while linked
+}  // namespace
 
-void SetVideoHost(const VideoHost& host) { g_video.host = host; }
+void LinkVideo(VideoState& state, const VideoHost& host) {
+  g_linked = &state;
+  state.host = host;
+}
+
+void UnlinkVideo() {
+  if (g_linked != nullptr) g_linked->host = VideoHost{};
+  g_linked = nullptr;
+}
+
+VideoState& CurrentVideo() { return *g_linked; }
 
 ModuleSettings& VideoSettings() {
   static ModuleSettings none;  // read before the host has linked video to its settings (unit tests)
-  return g_video.host.settings != nullptr ? g_video.host.settings() : none;
+  return g_linked != nullptr && g_linked->host.settings != nullptr ? g_linked->host.settings() : none;
 }
 
 namespace {
 
-platform::Window& Win() { return *g_video.host.window; }
+platform::Window& Win() { return *CurrentVideo().host.window; }
 
 // Whether a display device can be used at all. Nothing of the attempt is kept.
 bool CheckDirectX5() {
-  platform::Display* display = g_video.host.display;
+  platform::Display* display = CurrentVideo().host.display;
   if (display == nullptr) return false;
   return !Failed(display->CheckAvailable());
 }
 
-void FreeDirectDraw() { g_video.display = nullptr; }
+void FreeDirectDraw() { CurrentVideo().display = nullptr; }
 
 bool LoadDirectDraw() {
+  VideoState& video = CurrentVideo();
   FreeDirectDraw();
-  g_video.display = g_video.host.display;
-  if (g_video.display == nullptr) {
+  video.display = video.host.display;
+  if (video.display == nullptr) {
     FreeDirectDraw();
     LogPrintf("<= [FAIL] DX5 library init failed.\n");
     return false;
@@ -51,20 +64,21 @@ bool LoadDirectDraw() {
 }
 
 bool CreateMainWindow() {
-  g_video.window = nullptr;
+  VideoState& video = CurrentVideo();
+  video.window = nullptr;
   // The class is registered by the first window; every later registration is refused, which is harmless.
-  if (g_video.classRegistered) LogPrintf("RegisterClassEx failed.\n");
-  g_video.classRegistered = true;
+  if (video.classRegistered) LogPrintf("RegisterClassEx failed.\n");
+  video.classRegistered = true;
   const ModuleSettings& s = VideoSettings();
   platform::WindowDesc desc;
-  desc.title = g_video.host.windowTitle != nullptr ? g_video.host.windowTitle() : "";
+  desc.title = video.host.windowTitle != nullptr ? video.host.windowTitle() : "";
   desc.width = s.width;
   desc.height = s.height;
   desc.windowed = s.windowed != 0;
   desc.coverDesktop = DesktopFullScreen();
-  desc.proc = g_video.host.windowProc;
-  g_video.window = Win().CreateMainWindow(desc);
-  if (g_video.window == nullptr) {
+  desc.proc = video.host.windowProc;
+  video.window = Win().CreateMainWindow(desc);
+  if (video.window == nullptr) {
     LogPrintf("<= [FAIL] CreateWindowEx failed.\n");
     return false;
   }
@@ -79,7 +93,7 @@ bool SearchMode() {
   for (size_t i = 0; i < sizeof kDepths / sizeof kDepths[0]; ++i) {
     s.bitsPerPixel = kDepths[i];
     bool found = false;
-    const Result r = g_video.display->EnumModes([&](const platform::DisplayModeInfo& mode) {
+    const Result r = CurrentVideo().display->EnumModes([&](const platform::DisplayModeInfo& mode) {
       if (mode.width != s.width || mode.height != s.height || mode.depth != s.bitsPerPixel) return true;
       LogPrintf("Selected mode %dx%dx%d@%d\n", mode.width, mode.height, mode.depth, mode.refreshRate);
       found = true;
@@ -96,9 +110,10 @@ bool SearchMode() {
 }
 
 bool CreateDisplay() {
+  VideoState& video = CurrentVideo();
   ModuleSettings& s = VideoSettings();
-  platform::Display& display = *g_video.display;
-  g_video.deviceOpen = false;
+  platform::Display& display = *video.display;
+  video.deviceOpen = false;
   if (!CreateMainWindow()) return false;
 
   const Result opened = display.Open();
@@ -107,19 +122,19 @@ bool CreateDisplay() {
     return false;
   }
   if (Failed(opened)) return false;
-  g_video.deviceOpen = true;
+  video.deviceOpen = true;
 
   // Full screen on the desktop keeps the desktop's mode: it adopts its depth, as a window does, and sets no
   // mode of its own.
   const bool windowed = s.windowed != 0;
   const bool exclusive = !windowed && !DesktopFullScreen();
   if (!exclusive) {
-    s.bitsPerPixel = display.DesktopDepth(g_video.window);
+    s.bitsPerPixel = display.DesktopDepth(video.window);
   } else if (!SearchMode()) {
     return false;
   }
 
-  Result r = display.SetCooperativeLevel(g_video.window, exclusive);
+  Result r = display.SetCooperativeLevel(video.window, exclusive);
   if (Failed(r)) {
     LogPrintf("<= [FAIL] SetCooperativeLevel failed (0x%x).\n", r);
     return false;
@@ -132,19 +147,19 @@ bool CreateDisplay() {
     }
   }
 
-  r = display.CreatePrimarySurface(&g_video.front);
-  if (Failed(r) || !g_video.front) {
-    g_video.front.reset();
+  r = display.CreatePrimarySurface(&video.front);
+  if (Failed(r) || !video.front) {
+    video.front.reset();
     LogPrintf("CreateSurface (front buffer) failed (0x%x).\n", r);
     return false;
   }
 
-  g_video.back = CreateBackSurface(s.width, s.height);
+  video.back = CreateBackSurface(s.width, s.height);
 
-  g_video.presentRect = Win().ClientRectOnScreen(g_video.window);
+  video.presentRect = Win().ClientRectOnScreen(video.window);
 
   if (!exclusive) {
-    r = display.CreateClipper(g_video.window, *g_video.front);
+    r = display.CreateClipper(video.window, *video.front);
     if (Failed(r)) {
       LogPrintf("<= [FAIL] Unable to create clipper (0x%x)\n", r);
       return false;
@@ -153,34 +168,38 @@ bool CreateDisplay() {
 
   CreateFrameBuffer();
   UpdatePresentRect();
-  g_video.lastGoodMode = {s.width, s.height, s.bitsPerPixel, s.windowed};
-  g_video.hasGoodMode = true;
+  video.lastGoodMode = {s.width, s.height, s.bitsPerPixel, s.windowed};
+  video.hasGoodMode = true;
   return true;
 }
 
 // Releases back buffer, front buffer and the device, in that order, each only if present.
 void ReleaseDisplay() {
-  g_video.back.reset();
-  g_video.front.reset();
-  if (g_video.deviceOpen && g_video.display != nullptr) g_video.display->Close();
-  g_video.deviceOpen = false;
+  VideoState& video = CurrentVideo();
+  video.back.reset();
+  video.front.reset();
+  if (video.deviceOpen && video.display != nullptr) video.display->Close();
+  video.deviceOpen = false;
 }
 
 void DestroyMainWindow() {
-  if (g_video.window != nullptr) Win().DestroyMainWindow(g_video.window);
-  g_video.window = nullptr;
+  VideoState& video = CurrentVideo();
+  if (video.window != nullptr) Win().DestroyMainWindow(video.window);
+  video.window = nullptr;
 }
 
 void RestoreDisplayMode() {
-  if (g_video.deviceOpen && g_video.display != nullptr) g_video.display->RestoreDisplayMode();
+  VideoState& video = CurrentVideo();
+  if (video.deviceOpen && video.display != nullptr) video.display->RestoreDisplayMode();
 }
 
 // Takes the window and display down and builds them again from the settings as they are now.
 bool RebuildDisplay() {
+  VideoState& video = CurrentVideo();
   RestoreDisplayMode();
   ReleaseDisplay();
   DestroyMainWindow();
-  if (g_video.host.windowRebuilding != nullptr) g_video.host.windowRebuilding();
+  if (video.host.windowRebuilding != nullptr) video.host.windowRebuilding();
   return CreateDisplay();
 }
 
@@ -191,7 +210,7 @@ bool InitVideo() {
   SetBlendMode(BLEND_ONE, BLEND_ZERO);
   if (!CheckDirectX5()) {
     LogPrintf("<= [FATAL] DirectX5+ not detected\n");
-    platform::Display* display = g_video.host.display;
+    platform::Display* display = CurrentVideo().host.display;
     const std::string reason = display != nullptr ? display->UnavailableReason() : std::string();
     if (!reason.empty()) LogPrintf("   %s\n", reason.c_str());
     return false;
@@ -202,7 +221,8 @@ bool InitVideo() {
 }
 
 bool ReInitVideo() {
-  if (g_video.display == nullptr) {
+  VideoState& video = CurrentVideo();
+  if (video.display == nullptr) {
     // Video never started (or was shut down): there is nothing to rebuild on.
     return false;
   }
@@ -211,12 +231,12 @@ bool ReInitVideo() {
   ReleaseDisplay();
   DestroyMainWindow();
   LogPrintf("=> ReInitVideo %dx%dx%d %d\n", s.width, s.height, s.bitsPerPixel, s.windowed != 0 ? 1 : 0);
-  if (g_video.host.windowRebuilding != nullptr) g_video.host.windowRebuilding();
+  if (video.host.windowRebuilding != nullptr) video.host.windowRebuilding();
   const bool ok = CreateDisplay();
-  if (!ok && g_video.hasGoodMode) {
+  if (!ok && video.hasGoodMode) {
     // A mode the display refuses must not leave the player without a picture (and without the console that
     // could switch back): the mode that worked before comes back, and the module still hears of the failure.
-    const VideoState::Mode good = g_video.lastGoodMode;
+    const VideoState::Mode good = video.lastGoodMode;
     LogPrintf("<= [FAIL] ReInitVideo %dx%dx%d %d failed: back to %dx%dx%d %d\n", s.width, s.height, s.bitsPerPixel,
               s.windowed != 0 ? 1 : 0, good.width, good.height, good.bitsPerPixel, good.windowed != 0 ? 1 : 0);
     s.width = good.width;
@@ -225,10 +245,10 @@ bool ReInitVideo() {
     s.windowed = good.windowed;
     if (!RebuildDisplay()) LogPrintf("<= [FAIL] ReInitVideo: the earlier mode failed too\n");
   }
-  if (g_video.host.setKey != nullptr) {
-    g_video.host.setKey(KEY_MOUSE_LEFT, 0);
-    g_video.host.setKey(KEY_MOUSE_RIGHT, 0);
-    g_video.host.setKey(KEY_MOUSE_MIDDLE, 0);
+  if (video.host.setKey != nullptr) {
+    video.host.setKey(KEY_MOUSE_LEFT, 0);
+    video.host.setKey(KEY_MOUSE_RIGHT, 0);
+    video.host.setKey(KEY_MOUSE_MIDDLE, 0);
   }
   return ok;
 }
@@ -240,8 +260,12 @@ void ShutdownVideo() {
   DestroyMainWindow();
 }
 
-platform::WindowHandle MainWindow() { return g_video.window; }
-const platform::ScreenRect& PresentRect() { return g_video.presentRect; }
-Bitmap* FrameBuffer() { return g_video.frameBuffer; }
+// Also asked while no state is linked (before the run links video, after it unlinks): none yet.
+platform::WindowHandle MainWindow() { return g_linked != nullptr ? g_linked->window : nullptr; }
+const platform::ScreenRect& PresentRect() {
+  static const platform::ScreenRect none{};
+  return g_linked != nullptr ? g_linked->presentRect : none;
+}
+Bitmap* FrameBuffer() { return g_linked != nullptr ? g_linked->frameBuffer : nullptr; }
 
 }  // namespace kbz

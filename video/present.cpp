@@ -24,7 +24,7 @@ constexpr int64_t kMaxFramePixels = int64_t{16384} * 16384;
 
 std::unique_ptr<platform::Surface> CreateBackSurface(int32_t width, int32_t height) {
   std::unique_ptr<platform::Surface> surface;
-  const Result r = g_video.display->CreateBackSurface(width, height, &surface);
+  const Result r = CurrentVideo().display->CreateBackSurface(width, height, &surface);
   if (r == platform::Error::NoInterface) {
     LogPrintf("<= [FAIL] QueryInterface failed (0x%x)\n", r);
     return nullptr;
@@ -37,12 +37,13 @@ std::unique_ptr<platform::Surface> CreateBackSurface(int32_t width, int32_t heig
 }
 
 void CreateFrameBuffer() {
-  if (g_video.frameBuffer != nullptr && g_video.frameBuffer->pixels != nullptr) {
-    std::free(g_video.frameBuffer->pixels);
-    g_video.frameBuffer->pixels = nullptr;
+  VideoState& video = CurrentVideo();
+  if (video.frameBuffer != nullptr && video.frameBuffer->pixels != nullptr) {
+    std::free(video.frameBuffer->pixels);
+    video.frameBuffer->pixels = nullptr;
   }
-  Bitmap* fb = g_video.host.cacheBitmap("KBZ_FRAME_BUFFER");
-  g_video.frameBuffer = fb;
+  Bitmap* fb = video.host.cacheBitmap("KBZ_FRAME_BUFFER");
+  video.frameBuffer = fb;
   const ModuleSettings& s = VideoSettings();
   const int64_t pixels = int64_t{s.width} * int64_t{s.height};
   if (s.width > 0 && s.height > 0 && pixels <= kMaxFramePixels)
@@ -59,30 +60,33 @@ void CreateFrameBuffer() {
 }
 
 void UpdatePresentRect() {
-  platform::Window& window = *g_video.host.window;
+  VideoState& video = CurrentVideo();
+  platform::Window& window = *video.host.window;
   if (VideoSettings().windowed != 0) {
-    if (g_video.window != nullptr) g_video.presentRect = window.ClientRectOnScreen(g_video.window);
+    if (video.window != nullptr) video.presentRect = window.ClientRectOnScreen(video.window);
   } else {
-    g_video.presentRect = {0, 0, window.ScreenWidth(), window.ScreenHeight()};
+    video.presentRect = {0, 0, window.ScreenWidth(), window.ScreenHeight()};
   }
 }
 
 bool DesktopFullScreen() {
-  const int32_t* desktop = g_video.host.fullscreenDesktop;
+  const int32_t* desktop = CurrentVideo().host.fullscreenDesktop;
   return VideoSettings().windowed == 0 && desktop != nullptr && *desktop != 0;
 }
 
 platform::ScreenRect PictureRect() {
   const ModuleSettings& s = VideoSettings();
-  if (s.windowed == 0 && !DesktopFullScreen()) return g_video.presentRect;
-  const ScaleMode mode = g_video.host.scaleMode != nullptr ? *g_video.host.scaleMode : ScaleMode::Stretch;
-  return FitPicture(g_video.presentRect, s.width, s.height, mode);
+  const VideoState& video = CurrentVideo();
+  if (s.windowed == 0 && !DesktopFullScreen()) return video.presentRect;
+  const ScaleMode mode = video.host.scaleMode != nullptr ? *video.host.scaleMode : ScaleMode::Stretch;
+  return FitPicture(video.presentRect, s.width, s.height, mode);
 }
 
 void PresentFrame() {
-  platform::Surface* back = g_video.back.get();
-  platform::Surface* front = g_video.front.get();
-  if (back == nullptr || front == nullptr || g_video.display == nullptr) return;
+  VideoState& video = CurrentVideo();
+  platform::Surface* back = video.back.get();
+  platform::Surface* front = video.front.get();
+  if (back == nullptr || front == nullptr || video.display == nullptr) return;
 
   platform::SurfaceLock lock;
   if (Failed(back->Lock(&lock))) {
@@ -94,7 +98,7 @@ void PresentFrame() {
 
   // The conversion follows the surface's own depth (the one CreateDisplay wrote into the settings), and
   // copies no more rows or columns than both the frame buffer and the surface have.
-  const Bitmap* fb = g_video.frameBuffer;
+  const Bitmap* fb = video.frameBuffer;
   if (fb != nullptr && fb->pixels != nullptr && lock.bits != nullptr) {
     const int32_t width = fb->width < back->width() ? fb->width : back->width();
     const int32_t height = fb->height < back->height() ? fb->height : back->height();
@@ -113,7 +117,7 @@ void PresentFrame() {
   // frame's own mode gets it unscaled at the corner.
   const bool scaled = VideoSettings().windowed != 0 || DesktopFullScreen();
   const platform::ScreenRect picture = PictureRect();
-  platform::Display& display = *g_video.display;
+  platform::Display& display = *video.display;
   Result r = scaled ? display.Blt(*front, picture, *back) : display.BltFast(*front, 0, 0, *back);
   if (Failed(r)) {
     LogPrintf("Blit failed: 0x%x\n", r);

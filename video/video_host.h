@@ -1,7 +1,7 @@
-// What video uses of the host and of the platform, handed to it once at start-up: the window system and the
-// display device, the live settings, the main window's title and message procedure, the full-screen and
-// scaling switches of the configuration, what a rebuild of the window tells the host, and the bitmap cache
-// that keeps the frame buffer's record. Video includes nothing of the host itself.
+// What video uses of the host and of the platform, handed to it once at start-up (LinkVideo, video/video_state.h): the
+// window system and the display device, the live settings, the main window's title and message procedure, the
+// full-screen and scaling switches of the configuration, what a rebuild of the window tells the host, and the bitmap
+// cache that keeps the frame buffer's record. Video includes nothing of the host itself.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,5 @@ struct VideoHost {
   const int32_t* fullscreenDesktop = nullptr;              // "fullscreen_desktop"; unset, 0
   const ScaleMode* scaleMode = nullptr;                    // "scale"; unset, stretch
 };
-
-// Replaces what video uses of the host; called before InitVideo.
-void SetVideoHost(const VideoHost& host);
 
 }  // namespace kbz

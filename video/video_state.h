@@ -1,4 +1,4 @@
-// The display state shared by the display set-up (display.cpp) and the presentation (present.cpp).
+// The display state shared by the display set-up (display.cpp) and the presentation (present.cpp), and its link.
 #pragma once
 
 #include <memory>
@@ -27,10 +27,15 @@ struct VideoState {
     uint8_t windowed = 1;
   } lastGoodMode;
   bool hasGoodMode = false;
-  VideoHost host;  // what video uses of the host (SetVideoHost)
+  VideoHost host;  // what video uses of the host (LinkVideo)
 };
 
-extern VideoState g_video;
+// The state video works on is owned by the engine and linked for the run, with what video uses of the host
+// (VideoHost); every video call reaches it through this one link. Unlinking clears both.
+void LinkVideo(VideoState& state, const VideoHost& host);
+void UnlinkVideo();
+// The linked state; only valid between LinkVideo and UnlinkVideo.
+VideoState& CurrentVideo();
 
 // The live settings, through the host's link; a zeroed set of video's own while there is none.
 ModuleSettings& VideoSettings();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
     std::printf("SDL2 backend not available: %s\n", error.c_str());
     return 0;
   }
-  ZAXO_UsePlatform(&backend->clock(), backend->soundDevice(), &backend->periodic());
+  auto state = std::make_unique<zaxo::AudioState>();  // the mixer's state, linked for the measurement
+  LinkAudio(*state, {&backend->clock(), backend->soundDevice(), &backend->periodic()});
   zaxo::ZAXO_SetLogCallback(nullptr);
   if (!zaxo::ZAXO_InitAudio(44100, 16, 0)) {
     std::printf("no audio device\n");
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
     zaxo::ZAXO_StopChannel(id);
   }
   zaxo::ZAXO_ShutdownAudio();
-  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
+  UnlinkAudio();
   std::sort(latencies.begin(), latencies.end());
   double sum = 0;
   for (double l : latencies) sum += l;

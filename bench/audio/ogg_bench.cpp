@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,8 @@ void StreamingShare(const std::string& dir) {
   options.name = "headless";
   std::string error;
   std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options, &error);
-  ZAXO_UsePlatform(&backend->clock(), backend->soundDevice(), &backend->periodic());
+  auto state = std::make_unique<zaxo::AudioState>();  // the mixer's state, linked for the measurement
+  LinkAudio(*state, {&backend->clock(), backend->soundDevice(), &backend->periodic()});
   zaxo::ZAXO_SetLogCallback(nullptr);
   // 36 channels: records 0 to 31 are mono and are the ones play searches.
   zaxo::ZAXO_InitAudio(44100, 36, 1);
@@ -150,7 +152,7 @@ void StreamingShare(const std::string& dir) {
   std::printf("%d channels of streamed mono Ogg, %.1f s: refills %.1f ms of CPU, %.3f %% of one core\n", playing,
               seconds, busy * 1e3, 100.0 * busy / seconds);
   zaxo::ZAXO_ShutdownAudio();
-  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
+  UnlinkAudio();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "base/log.h"
 #include "host/console.h"
+#include "host/engine.h"
 #include "host/host_context.h"
 #include "kebzo/font.h"
 #include "render/draw_state.h"
@@ -21,6 +22,13 @@
 
 namespace kbz {
 namespace {
+
+// The state every benchmark here works on, linked before any runs.
+const bool g_engineLinked = [] {
+  static Engine engine;
+  engine.Link(EngineLinks{});
+  return true;
+}();
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
@@ -40,7 +48,7 @@ struct Scene {
     frame.height = kHeight;
     frame.pixels = pixels.data();
     SelectFrameBufferTarget(&frame);
-    Font& font = g_cache.fonts[0];
+    Font& font = Cache().fonts[0];
     std::memset(static_cast<void*>(&font), 0, sizeof font);
     font.lineHeight = 16;
     font.pixelSize = kGlyphHeight;

@@ -397,6 +397,8 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kbz::DrawState drawState;  // the drawing state the benchmarks draw with
+  kbz::LinkDrawState(drawState);
   if (!kbz::bench::InitBenchmarks(argc, argv)) return 1;
   TheWorld();
   RegisterAll();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine.h"
 #include "kebzo/font.h"
 #include "render/render.h"
 #include "resources/resources.h"
@@ -18,6 +19,13 @@
 
 namespace kbz {
 namespace {
+
+// The state every benchmark here works on, linked before any runs.
+const bool g_engineLinked = [] {
+  static Engine engine;
+  engine.Link(EngineLinks{});
+  return true;
+}();
 
 constexpr int32_t kTargetWidth = 8192;  // the plain and centred layouts keep the paragraph on one line
 constexpr int32_t kTargetHeight = 256;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/common/bench_report.h"
+#include "host/engine.h"
 #include "kebzo/bitmap.h"
 #include "video/pixel_convert.h"
 #include "video/video.h"
@@ -187,6 +188,8 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static kbz::Engine engine;  // the state the presentation works on
+  engine.Link(kbz::EngineLinks{});
   if (!kbz::bench::InitBenchmarks(argc, argv, 9)) return 1;
   TheWorld();
   RegisterAll();

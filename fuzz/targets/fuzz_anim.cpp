@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
+#include "host/engine.h"
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
@@ -32,9 +33,11 @@ bool CheckingPrepare(Bitmap* bitmap) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static kbz::Engine engine;  // the state the target's calls work on
+  engine.Link(kbz::EngineLinks{});
   kbz::fuzz::EnterScratchFolder();
   kbz::SetDecoder(kbz::fuzz::FakeDecoder(Serve));
-  kbz::g_prepareHook = CheckingPrepare;
+  kbz::CurrentResources().prepareHook = CheckingPrepare;
   return 0;
 }
 

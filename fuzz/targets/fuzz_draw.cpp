@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "host/engine.h"
 #include "host/ext.h"
 #include "platform/cpu_features.h"
 #include "render/blitters.h"
@@ -113,6 +114,8 @@ void Prepare(Bitmap* target, bool fullSet, int32_t srcFactor, int32_t dstFactor,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static kbz::Engine engine;  // the state the target's calls work on
+  engine.Link(kbz::EngineLinks{});
   kbz::fuzz::EnterScratchFolder();
   MakeFont();
   for (CpuLevel level : kbz::platform::kCpuLevels)

@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
+#include "host/engine.h"
 #include "resources/font_limits.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static kbz::Engine engine;  // the state the target's calls work on
+  engine.Link(kbz::EngineLinks{});
   kbz::fuzz::EnterScratchFolder();
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "audio/zaxo_internal.h"
 #include "fuzz/fuzz_support.h"
+#include "host/engine.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ int CheckingLog(const char* text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static kbz::Engine engine;  // the state the target's calls work on
+  engine.Link(kbz::EngineLinks{});
   kbz::fuzz::EnterScratchFolder();
   kbz::zaxo::ZAXO_SetLogCallback(CheckingLog);
   return 0;
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   streamed.type = SAMPLE_STREAMED;
   streamed.data = bytes.empty() ? nullptr : bytes.data();
   streamed.dataBytes = static_cast<int32_t>(bytes.size());
-  Channel& channel = g_channels[0];
+  Channel& channel = Channels()[0];
   channel = Channel{};
   channel.sample = &streamed;
   channel.loop = size % 2;

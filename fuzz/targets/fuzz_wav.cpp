@@ -4,6 +4,7 @@
 
 #include "audio/zaxo_internal.h"
 #include "fuzz/fuzz_support.h"
+#include "host/engine.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ int CheckingLog(const char* text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static kbz::Engine engine;  // the state the target's calls work on
+  engine.Link(kbz::EngineLinks{});
   kbz::fuzz::EnterScratchFolder();
   kbz::zaxo::ZAXO_SetLogCallback(CheckingLog);
   return 0;
@@ -35,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s->bits == 16 && (s->channels == 1 || s->channels == 2) && s->rate > 0);
     FUZZ_CHECK((s->data != nullptr) == (s->dataBytes > 0));
     // Played the way a channel is fed: buffer halves of an odd size, looping past the end.
-    Channel& channel = g_channels[0];
+    Channel& channel = Channels()[0];
     channel = Channel{};
     channel.sample = s;
     channel.loop = 1;

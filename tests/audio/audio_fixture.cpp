@@ -40,16 +40,16 @@ void MixerTest::StartBackend(const platform::BackendOptions& options) {
   ZAXO_UsePlatform(&backend_->clock(), backend_->soundDevice(), &backend_->periodic());
   Device()->KeepCapture(true);
   // As in a fresh process.
-  zaxo::g_mixer.idCounter = 1;
-  zaxo::g_mixer.anyPass = false;
-  zaxo::g_mixer.lastSwitchId = 0;
+  zaxo::Mixer().idCounter = 1;
+  zaxo::Mixer().anyPass = false;
+  zaxo::Mixer().lastSwitchId = 0;
   zaxo::ZAXO_SetLogCallback(Capture);
   TakeLines();
 }
 
 void MixerTest::TearDown() {
   zaxo::ZAXO_ShutdownAudio();
-  zaxo::g_mixer.channelCount = 0;
+  zaxo::Mixer().channelCount = 0;
   ZAXO_UsePlatform(nullptr, nullptr, nullptr);
   backend_.reset();
   TakeLines();

@@ -134,7 +134,7 @@ TEST_F(MixerThreads, ControlAnUnguardedWriteIsReported) {
   ASSERT_TRUE(ZAXO_InitAudio(44100, 8, 0));
   Sample* mono = Noise("mono", 1, 44100, 30000);
   ASSERT_NE(ZAXO_PlaySample(mono, 1.0f, 0.0f, PLAY_LOOP), 0);
-  volatile int32_t* bytes = &g_mixer.channelBufferBytes;
+  volatile int32_t* bytes = &Mixer().channelBufferBytes;
   for (int i = 0; i < 100; ++i) {
     *bytes = *bytes;
     Pause();

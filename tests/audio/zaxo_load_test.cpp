@@ -327,11 +327,11 @@ TEST_F(ZaxoLoad, MissingFileNullRecordsAndTheTableLimit) {
   int loaded = 3;
   for (; loaded < kMaxSamples; ++loaded) ZAXO_LoadSample(("n" + std::to_string(loaded)).c_str(), LOAD_NULL);
   TakeLines();
-  EXPECT_EQ(ZAXO_LoadSample("one more", LOAD_NULL), &g_fallbackSample);
+  EXPECT_EQ(ZAXO_LoadSample("one more", LOAD_NULL), &FallbackSample());
   EXPECT_EQ(TakeLines(), std::vector<std::string>{"ZAXO Out of free samples.\n"});
-  EXPECT_EQ(ZAXO_LoadSample("and another", 0), &g_fallbackSample);
-  EXPECT_EQ(ZAXO_LoadSample("n100", 0), &g_samples[100]);  // known paths are still found
-  EXPECT_EQ(g_fallbackSample.name, nullptr);
+  EXPECT_EQ(ZAXO_LoadSample("and another", 0), &FallbackSample());
+  EXPECT_EQ(ZAXO_LoadSample("n100", 0), &Samples()[100]);  // known paths are still found
+  EXPECT_EQ(FallbackSample().name, nullptr);
 }
 
 TEST_F(ZaxoLoad, PathEndingsChooseTheLoader) {

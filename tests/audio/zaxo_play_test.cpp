@@ -54,7 +54,7 @@ TEST_F(ZaxoPlay, PcmAtFullLevelAppearsBitExactlyAndEndsAtItsLength) {
     }
     for (size_t n = frames; n < frames + 100; ++n) ASSERT_EQ(out[2 * n], 0) << n;
     EXPECT_EQ(s->instances, 0);
-    EXPECT_EQ(g_mixer.playingCount, 0);
+    EXPECT_EQ(Mixer().playingCount, 0);
   }
 }
 
@@ -163,15 +163,15 @@ TEST_F(ZaxoPlay, MinusOneReachesEveryChannelInUse) {
   }
   ZAXO_SetLooping(-1, 0);  // not special: no channel has id -1
   EXPECT_EQ(ZAXO_GetLooping(a), 1);
-  EXPECT_FALSE(g_mixer.keepAliveBuffer == nullptr);
+  EXPECT_FALSE(Mixer().keepAliveBuffer == nullptr);
   uint32_t status = 0;
-  g_mixer.keepAliveBuffer->GetStatus(&status);
+  Mixer().keepAliveBuffer->GetStatus(&status);
   EXPECT_EQ(status, 0u);
   ZAXO_StopChannel(-1);
   EXPECT_EQ(ZAXO_GetChannelState(a), 0);
   EXPECT_EQ(ZAXO_GetChannelState(b), 0);
-  EXPECT_EQ(g_mixer.playingCount, 0);
-  g_mixer.keepAliveBuffer->GetStatus(&status);
+  EXPECT_EQ(Mixer().playingCount, 0);
+  Mixer().keepAliveBuffer->GetStatus(&status);
   EXPECT_EQ(status, platform::kSoundPlaying | platform::kSoundLooping);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ZaxoPlay, PausedThenStoppedChannelComesBackUnpaused) {
   EXPECT_EQ(ZAXO_GetChannelState(id), 2);
   const int32_t index = ChannelIndex(FindChannel(id));
   ZAXO_StopChannel(id);
-  EXPECT_EQ(g_channels[index].paused, 1);  // kept until the record is claimed again
+  EXPECT_EQ(Channels()[index].paused, 1);  // kept until the record is claimed again
   const uint64_t start = Device()->FramesOut();
   const int again = ZAXO_PlaySample(s, 1.0f, 0.0f, PLAY_LOOP);
   EXPECT_EQ(ChannelIndex(FindChannel(again)), index);

@@ -249,7 +249,7 @@ TEST_F(ZaxoStream, CutReplacesTheMusicOnTheCallersId) {
   EXPECT_EQ(ZAXO_GetChannelSample(id), second);
   EXPECT_EQ(ZAXO_GetVolume(id), 0.5f);
   EXPECT_NE(ChannelIndex(FindChannel(id)), oldIndex);
-  EXPECT_EQ(g_channels[oldIndex].id, 0);  // the old channel is gone at once
+  EXPECT_EQ(Channels()[oldIndex].id, 0);  // the old channel is gone at once
   const uint64_t after = Device()->FramesOut();
   Advance(100);
   const std::vector<int16_t> out = CaptureFrom(after);
@@ -271,7 +271,7 @@ class ZaxoFade : public ZaxoStream, public testing::WithParamInterface<FadeCase>
 std::mutex g_timedMutex;
 std::vector<std::pair<uint32_t, std::string>> g_timed;
 int TimedCapture(const char* text) {
-  const uint32_t now = zaxo::g_mixer.clock->Milliseconds();  // the clock the mixer runs on
+  const uint32_t now = zaxo::Mixer().clock->Milliseconds();  // the clock the mixer runs on
   std::lock_guard<std::mutex> lock(g_timedMutex);
   g_timed.emplace_back(now, text);
   return 0;
@@ -312,8 +312,8 @@ TEST_P(ZaxoFade, CrossfadeTimingsInTheLogAndTheCapture) {
   // Pass by pass, 52 ms apart.
   EXPECT_NEAR(one, fade.hitOne, 0.1);
   EXPECT_NEAR(zero, fade.hitZero, 0.1);
-  EXPECT_EQ(g_channels[newIndex].fadeLevel, 1.0f);
-  EXPECT_EQ(g_channels[newIndex].fadeRate, 0.0f);
+  EXPECT_EQ(Channels()[newIndex].fadeLevel, 1.0f);
+  EXPECT_EQ(Channels()[newIndex].fadeRate, 0.0f);
   EXPECT_EQ(ZAXO_GetChannelState(id), 1);
 
   // The envelope: old (left) at full level while its level falls from 2.3 to 1, then down to silence; new

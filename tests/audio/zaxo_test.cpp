@@ -47,26 +47,26 @@ using ZaxoInit = MixerTest;
 TEST_F(ZaxoInit, SixteenChannelsGiveTwelveMonoAndFourStereoBuffers) {
   ASSERT_TRUE(ZAXO_InitAudio(44100, 16, 0));
   EXPECT_EQ(TakeLines(), (Lines{"ZAXO_InitAudio ()\n", "ZAXO_ShutdownAudio ()\n", "ZAXO spawned feeding thread\n"}));
-  EXPECT_EQ(g_mixer.channelCount, 16);
-  EXPECT_EQ(g_mixer.channelBufferBytes, 176400);
+  EXPECT_EQ(Mixer().channelCount, 16);
+  EXPECT_EQ(Mixer().channelBufferBytes, 176400);
   for (int i = 0; i < kMaxChannels; ++i) {
     SCOPED_TRACE(i);
     if (i >= 16) {
-      EXPECT_EQ(g_channels[i].buffer, nullptr);
+      EXPECT_EQ(Channels()[i].buffer, nullptr);
       continue;
     }
-    ASSERT_NE(g_channels[i].buffer, nullptr);
-    EXPECT_EQ(g_channels[i].bufferChannels, i < 12 ? 1 : 2);
-    EXPECT_EQ(g_channels[i].bufferBytes, 176400);
-    EXPECT_EQ(g_channels[i].id, 0);
+    ASSERT_NE(Channels()[i].buffer, nullptr);
+    EXPECT_EQ(Channels()[i].bufferChannels, i < 12 ? 1 : 2);
+    EXPECT_EQ(Channels()[i].bufferBytes, 176400);
+    EXPECT_EQ(Channels()[i].id, 0);
   }
-  ASSERT_NE(g_mixer.keepAliveBuffer, nullptr);
-  EXPECT_EQ(Status(g_mixer.keepAliveBuffer), platform::kSoundPlaying | platform::kSoundLooping);
+  ASSERT_NE(Mixer().keepAliveBuffer, nullptr);
+  EXPECT_EQ(Status(Mixer().keepAliveBuffer), platform::kSoundPlaying | platform::kSoundLooping);
   // The thread runs its passes on the virtual clock and ends with the shutdown.
   Advance(500);
   ZAXO_ShutdownAudio();
   EXPECT_EQ(TakeLines(), (Lines{"ZAXO_ShutdownAudio ()\n", "ZAXO killed feeding thread\n"}));
-  EXPECT_EQ(g_mixer.feeding, nullptr);
+  EXPECT_EQ(Mixer().feeding, nullptr);
 }
 
 TEST_F(ZaxoInit, ChannelCountsOutOfRangeAreClamped) {
@@ -83,10 +83,10 @@ TEST_F(ZaxoInit, ChannelCountsOutOfRangeAreClamped) {
       EXPECT_EQ(lines[1], "ZAXO channel count " + std::to_string(c.asked) + " out of range, using " +
                               std::to_string(c.used) + "\n");
     }
-    EXPECT_EQ(g_mixer.channelCount, c.used);
+    EXPECT_EQ(Mixer().channelCount, c.used);
     for (int i = 0; i < c.used; ++i) {
-      ASSERT_NE(g_channels[i].buffer, nullptr);
-      EXPECT_EQ(g_channels[i].bufferChannels, i < c.mono ? 1 : 2);
+      ASSERT_NE(Channels()[i].buffer, nullptr);
+      EXPECT_EQ(Channels()[i].bufferChannels, i < c.mono ? 1 : 2);
     }
   }
 }
@@ -136,8 +136,8 @@ TEST_F(ZaxoInit, AFailedInitLeavesNothingRunning) {
     EXPECT_FALSE(ZAXO_InitAudio(44100, 32, 0));
     EXPECT_EQ(TakeLines(), (Lines{"ZAXO_InitAudio ()\n", "ZAXO_ShutdownAudio ()\n",
                                   "ZAXO DirectSound error: 'DirectSoundCreate: No audio device found'\n"}));
-    EXPECT_EQ(g_mixer.feeding, nullptr);
-    EXPECT_EQ(g_mixer.channelCount, 0);
+    EXPECT_EQ(Mixer().feeding, nullptr);
+    EXPECT_EQ(Mixer().channelCount, 0);
   }
   // What the host still calls after a failed start finds nothing and does nothing.
   Sample* s = PcmSample("s", std::vector<int16_t>(100, 1), 1, 44100);
@@ -214,9 +214,9 @@ TEST_F(ZaxoChannels, IdsCountUpFromTwoAndAreNeverReused) {
 TEST_F(ZaxoChannels, TheCounterSkipsZeroAndMinusOneWhenItWraps) {
   ASSERT_TRUE(ZAXO_InitAudio(44100, 16, 1));
   Sample* a = PcmSample("a", std::vector<int16_t>(2000, 7), 1, 44100);
-  g_mixer.idCounter = INT32_MAX;
+  Mixer().idCounter = INT32_MAX;
   EXPECT_EQ(ZAXO_PlaySample(a, 1.0f, 0.0f, 0), INT32_MIN);
-  g_mixer.idCounter = -3;
+  Mixer().idCounter = -3;
   EXPECT_EQ(ZAXO_PlaySample(a, 1.0f, 0.0f, 0), -2);
   EXPECT_EQ(ZAXO_PlaySample(a, 1.0f, 0.0f, 0), 1);
   EXPECT_EQ(ZAXO_PlaySample(a, 1.0f, 0.0f, 0), 2);

@@ -75,7 +75,7 @@ class InProcess : public ::testing::Test {
     LogAllocate();
     ClearInput();
     ConsoleReset();
-    std::memset(static_cast<void*>(&g_cache.fonts[0]), 0, sizeof g_cache.fonts[0]);
+    std::memset(static_cast<void*>(&Cache().fonts[0]), 0, sizeof Cache().fonts[0]);
   }
   void TearDown() override {
     LogFree();
@@ -347,8 +347,8 @@ TEST_F(InProcess, ScrollIsClampedByTheNextDraw) {
   EXPECT_EQ(ConsoleScrollOffset(), -1000);  // the console is closed: scrolling works, nothing clamps
   DrawConsole();                            // no font cached: draws nothing and clamps nothing
   EXPECT_EQ(ConsoleScrollOffset(), -1000);
-  g_cache.fonts[0].lineHeight = 16;
-  g_cache.fonts[0].pixelSize = 14;
+  Cache().fonts[0].lineHeight = 16;
+  Cache().fonts[0].pixelSize = 14;
   DrawConsole();
   EXPECT_EQ(ConsoleScrollOffset(), kConsoleScrollLimit);
   for (int i = 0; i < 3; ++i) Key(VK_NEXT);
@@ -375,8 +375,8 @@ TEST_F(InProcess, DrawingSurvivesExtremeFontMetrics) {
   for (int i = 0; i < 40; ++i) LogPrintf("line %d\n", i);
   for (int32_t lineHeight : {INT32_MAX, INT32_MIN, -1, 1, 3}) {
     for (int32_t pixelSize : {INT32_MAX, INT32_MIN, 0, 14}) {
-      g_cache.fonts[0].lineHeight = lineHeight;
-      g_cache.fonts[0].pixelSize = pixelSize;
+      Cache().fonts[0].lineHeight = lineHeight;
+      Cache().fonts[0].pixelSize = pixelSize;
       DrawConsole();
       DrawOverlay();
     }

@@ -15,6 +15,7 @@
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 #include "support/run_host.h"
 #include "video/video.h"
 
@@ -79,7 +80,7 @@ class BitmapCacheTest : public ::testing::Test {
     ClearResourceCache();
     FakeDecoder::Get() = FakeDecoder{};
     SetDecoder(&g_fake);
-    g_prepareHook = PrepareBitmap;
+    CurrentResources().prepareHook = PrepareBitmap;
   }
   void TearDown() override {
     testing::internal::CaptureStdout();
@@ -118,7 +119,7 @@ TEST_F(BitmapCacheTest, ImageIsLoadedOnceAndPreparedAndNamesAreCaseSensitive) {
   Bitmap* first = nullptr;
   EXPECT_EQ(Logged([&] { first = CacheBitmap(path.c_str()); }), "..caching bitmap '" + path + "' (1x1x32)\n");
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first, &g_cache.bitmaps[0]);
+  EXPECT_EQ(first, &Cache().bitmaps[0]);
   EXPECT_STREQ(first->name, path.c_str());
   EXPECT_EQ(first->width, 1);
   EXPECT_EQ(first->pixels[0], 0x40102030u);
@@ -137,7 +138,7 @@ TEST_F(BitmapCacheTest, ImageIsLoadedOnceAndPreparedAndNamesAreCaseSensitive) {
   Bitmap* other = nullptr;
   Logged([&] { other = CacheBitmap(upper.c_str()); });
   EXPECT_NE(other, first);
-  EXPECT_EQ(g_cache.bitmapCount, 2);
+  EXPECT_EQ(Cache().bitmapCount, 2);
 
   const std::string opaque = Image("opaque.png", 2, 1, "1 2 3 255 4 5 6 0", 0);
   Bitmap* b = nullptr;
@@ -233,7 +234,7 @@ TEST_F(BitmapCacheTest, AnimationDescriptions) {
     EXPECT_EQ(anim->decoderOwned, 1);
   }
   // The over-long line: its first 510 characters name frame 0, the rest frame 1.
-  Bitmap* longAnim = &g_cache.bitmaps[7];
+  Bitmap* longAnim = &Cache().bitmaps[7];
   ASSERT_EQ(longAnim->frameCount, 2);
   EXPECT_EQ(std::string(longAnim->frames[0].name), longName.substr(0, kAnimLineChars));
   EXPECT_EQ(std::string(longAnim->frames[1].name), longName.substr(kAnimLineChars));
@@ -352,27 +353,27 @@ TEST_F(BitmapCacheTest, BlankBitmapsOfBadSizeAreRefusedWithOneLine) {
   }
   // The named empty record takes a proper size later.
   Bitmap* b = CreateBlankBitmap("bad0", 2, 2);
-  EXPECT_EQ(b, &g_cache.bitmaps[0]);
+  EXPECT_EQ(b, &Cache().bitmaps[0]);
   EXPECT_EQ(b->width, 2);
   EXPECT_NE(b->pixels, nullptr);
 }
 
 TEST_F(BitmapCacheTest, FullTableGivesOneLineAndASharedEmptyRecord) {
   for (int i = 0; i < kMaxBitmaps; ++i) CreateBlankBitmap(("slot" + std::to_string(i)).c_str(), 1, 1);
-  ASSERT_EQ(g_cache.bitmapCount, kMaxBitmaps);
+  ASSERT_EQ(Cache().bitmapCount, kMaxBitmaps);
   const std::string image = Image("late.png", 1, 1);
   Bitmap* late = nullptr;
   EXPECT_EQ(Logged([&] { late = CacheBitmap(image.c_str()); }),
             "WARN: bitmap cache full, '" + image + "' not cached\n");
   ASSERT_NE(late, nullptr);
   const auto at = reinterpret_cast<uintptr_t>(late);
-  EXPECT_TRUE(at < reinterpret_cast<uintptr_t>(g_cache.bitmaps) ||
-              at >= reinterpret_cast<uintptr_t>(g_cache.bitmaps + kMaxBitmaps))
+  EXPECT_TRUE(at < reinterpret_cast<uintptr_t>(Cache().bitmaps) ||
+              at >= reinterpret_cast<uintptr_t>(Cache().bitmaps + kMaxBitmaps))
       << "the shared record lies outside the table";
   EXPECT_EQ(late->pixels, nullptr);
   EXPECT_EQ(late->name, nullptr);
   EXPECT_EQ(FakeDecoder::Get().loads, 0) << "nothing is loaded for a refused request";
-  EXPECT_EQ(g_cache.bitmapCount, kMaxBitmaps);
+  EXPECT_EQ(Cache().bitmapCount, kMaxBitmaps);
 
   // Whatever a caller scribbles into the shared record is gone at the next hand-out.
   late->width = 99;
@@ -385,7 +386,7 @@ TEST_F(BitmapCacheTest, FullTableGivesOneLineAndASharedEmptyRecord) {
   EXPECT_EQ(blank->pixels, nullptr);
   SelectFrame(blank, 3);
   // Names already cached are still found.
-  EXPECT_EQ(CreateBlankBitmap("slot255", 1, 1), &g_cache.bitmaps[255]);
+  EXPECT_EQ(CreateBlankBitmap("slot255", 1, 1), &Cache().bitmaps[255]);
   const std::string anim = File("late.kan", "kbz anim\n1\n" + image + "\n");
   EXPECT_EQ(Logged([&] { CacheBitmap(anim.c_str()); }), "WARN: bitmap cache full, '" + anim + "' not cached\n");
 }
@@ -400,33 +401,33 @@ TEST_F(BitmapCacheTest, FlushGivesEveryDecodedImageBackOnce) {
     CreateBlankBitmap("blank", 4, 4);
   });
   EXPECT_EQ(FakeDecoder::Get().live.size(), 4u) << "three frames and one image";
-  Bitmap* anim = &g_cache.bitmaps[0];
+  Bitmap* anim = &Cache().bitmaps[0];
   SelectFrame(anim, 1);
   EXPECT_EQ(Logged([] { FlushBitmapCache(); }), "-Bitmap Cache flush\n");
   EXPECT_TRUE(FakeDecoder::Get().live.empty());
   EXPECT_EQ(FakeDecoder::Get().releases, 4);
   EXPECT_EQ(FakeDecoder::Get().badReleases, 0);
-  for (int i = 0; i < g_cache.bitmapCount; ++i) {
-    EXPECT_EQ(g_cache.bitmaps[i].name, nullptr);
-    EXPECT_EQ(g_cache.bitmaps[i].pixels, nullptr);
-    EXPECT_EQ(g_cache.bitmaps[i].frames, nullptr);
+  for (int i = 0; i < Cache().bitmapCount; ++i) {
+    EXPECT_EQ(Cache().bitmaps[i].name, nullptr);
+    EXPECT_EQ(Cache().bitmaps[i].pixels, nullptr);
+    EXPECT_EQ(Cache().bitmaps[i].frames, nullptr);
   }
 }
 
 TEST(ResourceCache, SharedEmptyRecordsForEveryTable) {
   ClearResourceCache();
   testing::internal::CaptureStdout();
-  g_cache.soundCount = kMaxSounds;
-  SoundEntry* s = TakeSlotOrEmpty(g_cache.sounds, &g_cache.soundCount, kMaxSounds, "sound", "boom.wav");
-  g_cache.fontCount = kMaxFonts;
-  Font* f = TakeSlotOrEmpty(g_cache.fonts, &g_cache.fontCount, kMaxFonts, "font", nullptr);
+  Cache().soundCount = kMaxSounds;
+  SoundEntry* s = TakeSlotOrEmpty(Cache().sounds, &Cache().soundCount, kMaxSounds, "sound", "boom.wav");
+  Cache().fontCount = kMaxFonts;
+  Font* f = TakeSlotOrEmpty(Cache().fonts, &Cache().fontCount, kMaxFonts, "font", nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "WARN: sound cache full, 'boom.wav' not cached\nWARN: font cache full, '(null)' not cached\n");
   ASSERT_NE(s, nullptr);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(s->sample, nullptr);
-  EXPECT_EQ(g_cache.soundCount, kMaxSounds);
-  EXPECT_EQ(g_cache.fontCount, kMaxFonts);
+  EXPECT_EQ(Cache().soundCount, kMaxSounds);
+  EXPECT_EQ(Cache().fontCount, kMaxFonts);
   ClearResourceCache();
 }
 

@@ -19,6 +19,7 @@
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 #include "support/run_host.h"
 
 // LeakSanitizer, in sanitizer builds: the decoder module's sweep below makes SDL lose blocks (see there), and
@@ -121,13 +122,13 @@ class AllocationSweep : public ::testing::Test {
     LogPrintf("allocation sweep in %s\n", dir_.path().c_str());  // standard output's buffer exists from here
     ClearResourceCache();
     SetDecoder(&g_testDecoder);
-    g_prepareHook = AcceptAll;
+    CurrentResources().prepareHook = AcceptAll;
     g_pictures.clear();
   }
   void TearDown() override {
     ASSERT_EQ(chdir(SourceDir().c_str()), 0);
     SetDecoder(nullptr);
-    g_prepareHook = nullptr;
+    CurrentResources().prepareHook = nullptr;
   }
   TempDir dir_;
 };
@@ -289,7 +290,7 @@ TEST_F(AllocationSweep, InputScript) {
 // data.
 // The fallback record stands in when no record can be had (table full, or no memory for the name).
 Outcome JudgeSample(const Sample* s, const char* path, int32_t type, int32_t rate) {
-  if (s == &zaxo::g_fallbackSample) return s->data == nullptr ? Outcome::kEmpty : Outcome::kWrong;
+  if (s == &zaxo::FallbackSample()) return s->data == nullptr ? Outcome::kEmpty : Outcome::kWrong;
   if (s->name == nullptr || std::strcmp(s->name, path) != 0) return Outcome::kWrong;
   if (s->type == type && s->rate == rate && s->data != nullptr && s->dataBytes > 0) return Outcome::kClean;
   return s->type == SAMPLE_NULL && s->data == nullptr && s->dataBytes == 0 ? Outcome::kEmpty : Outcome::kWrong;
@@ -335,7 +336,7 @@ TEST_F(AllocationSweep, OggSampleDecodedAndStreamed) {
           Outcome outcome = JudgeSample(s, "sweep.ogg", type, 11025);
           if (outcome != Outcome::kClean || type != SAMPLE_STREAMED) return outcome;
           // The streamed sample's own decoder, reading the bytes in memory: it opens and plays, or refuses.
-          zaxo::Channel& channel = zaxo::g_channels[0];
+          zaxo::Channel& channel = zaxo::Channels()[0];
           channel = zaxo::Channel{};
           channel.sample = s;
           if (zaxo::OpenChannelStream(&channel)) {

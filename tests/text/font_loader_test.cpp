@@ -12,6 +12,7 @@
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 #include "support/run_host.h"
 
 namespace kbz {
@@ -39,13 +40,13 @@ class FontLoaderTest : public ::testing::Test {
     test::InstallFakeDecoder();
     g_prepared.clear();
     g_prepareResult = true;
-    g_prepareHook = RecordPrepare;
+    CurrentResources().prepareHook = RecordPrepare;
   }
   void TearDown() override {
     testing::internal::CaptureStdout();
     FlushFontCache();
     testing::internal::GetCapturedStdout();
-    g_prepareHook = nullptr;
+    CurrentResources().prepareHook = nullptr;
     SetDecoder(nullptr);
   }
 
@@ -319,8 +320,8 @@ TEST_F(FontLoaderTest, TheCacheLoadsEachNameOnce) {
   EXPECT_EQ(missing->pixelSize, 0);
   Font* otherCase = Cache(dir_.File("F.kft"), &log);
   EXPECT_NE(otherCase, first);
-  EXPECT_EQ(g_cache.fontCount, 3);
-  EXPECT_EQ(first, &g_cache.fonts[0]);
+  EXPECT_EQ(kbz::Cache().fontCount, 3);
+  EXPECT_EQ(first, &kbz::Cache().fonts[0]);
 }
 
 TEST_F(FontLoaderTest, AFullFontTableHandsOutAnEmptyFont) {
@@ -329,7 +330,7 @@ TEST_F(FontLoaderTest, AFullFontTableHandsOutAnEmptyFont) {
   Font* extra = Cache(dir_.File("extra.kft"), &log);
   ASSERT_NE(extra, nullptr);
   EXPECT_EQ(log, "WARN: font cache full, '" + dir_.File("extra.kft") + "' not cached\n");
-  EXPECT_EQ(g_cache.fontCount, kMaxFonts);
+  EXPECT_EQ(kbz::Cache().fontCount, kMaxFonts);
   EXPECT_EQ(extra->glyphs['A'].bitmap.pixels, nullptr);
   EXPECT_EQ(extra->glyphs['A'].advance, 0);
   EXPECT_EQ(TextWidth(extra, "ABC"), 0);

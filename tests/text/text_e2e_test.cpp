@@ -12,6 +12,7 @@
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 #include "support/run_host.h"
 #include "video/image_file.h"
 #include "video/video.h"
@@ -65,7 +66,7 @@ class TextEndToEndTest : public ::testing::TestWithParam<const char*> {
   std::vector<uint32_t> Reference(const std::string& fontName, int32_t* printed) {
     ClearResourceCache();
     SetDecoder(DecoderModule());
-    g_prepareHook = PrepareBitmap;
+    CurrentResources().prepareHook = PrepareBitmap;
     EXPECT_EQ(chdir(dir_.path().c_str()), 0);
     testing::internal::CaptureStdout();
     Font* font = CacheFont(fontName.c_str());
@@ -86,7 +87,7 @@ class TextEndToEndTest : public ::testing::TestWithParam<const char*> {
     testing::internal::CaptureStdout();
     FlushFontCache();
     testing::internal::GetCapturedStdout();
-    g_prepareHook = nullptr;
+    CurrentResources().prepareHook = nullptr;
     return pixels;
   }
 

@@ -10,6 +10,7 @@
 #include "resources/image_decoder.h"
 #include "resources/resource_cache.h"
 #include "resources/resources.h"
+#include "resources/resources_state.h"
 #include "support/run_host.h"
 #include "video/video.h"
 
@@ -132,7 +133,7 @@ TEST_F(TextRenderTest, GlyphsFollowTheBlendState) {
 TEST_F(TextRenderTest, ATextFontIsDrawnAsItsImageShowsIt) {
   test::InstallFakeDecoder();
   ClearResourceCache();
-  g_prepareHook = PrepareBitmap;
+  CurrentResources().prepareHook = PrepareBitmap;
   test::TempDir dir;
   // Two cells: 'A' in columns 1-2, 'B' in columns 4-6, 5 rows; the bottom row belongs to the glyphs too.
   const test::FakeImage image = test::MarkerImage(8, 5, {0, 3, 7});
@@ -159,7 +160,7 @@ TEST_F(TextRenderTest, ATextFontIsDrawnAsItsImageShowsIt) {
   testing::internal::CaptureStdout();
   FlushFontCache();
   testing::internal::GetCapturedStdout();
-  g_prepareHook = nullptr;
+  CurrentResources().prepareHook = nullptr;
   SetDecoder(nullptr);
 }
 

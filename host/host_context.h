@@ -8,10 +8,10 @@
 
 #include "host/config.h"
 #include "host/console.h"
-#include "host/ext.h"
 #include "host/input.h"
 #include "host/input_record.h"
 #include "host/module_reload.h"
+#include "host/pacing.h"
 #include "kebzo/audio.h"
 #include "kebzo/module.h"
 #include "platform/backend.h"
@@ -49,12 +49,11 @@ struct HostContext {
   int64_t framesRun = 0;
 
   HostConfig config;     // "kebzo.ini"
-  InputState input;      // the key state and input value arrays
+  InputState input;      // the input model: key states, input values, key snapshots, wheel, pads
   ConsoleState console;  // the developer console
   ReloadState reload;    // hot reload
   RecordState record;    // --record
-  ExtInputState ext;     // the extension interface's input
-  PacingState pacing;    // SetFramePacing
+  FramePacing pacing;    // SetFramePacing's choice, waited for by each pass
 };
 
 // The context of the run in progress. Only valid while one is current (RunHost, or a test that made its

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/ext.h"
+#include "host/text_measure.h"
 #include "platform/cpu_features.h"
 #include "render/blitters.h"
 #include "render/draw_state.h"

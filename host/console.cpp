@@ -7,8 +7,8 @@
 
 #include "base/log.h"
 #include "host/host_context.h"
+#include "host/module_loader.h"
 #include "host/module_reload.h"
-#include "host/window_proc.h"
 #include "kebzo/bitmap.h"
 #include "render/draw_state.h"
 #include "render/render.h"

@@ -12,7 +12,6 @@
 #include "host/config.h"
 #include "host/console.h"
 #include "host/crash_report.h"
-#include "host/ext.h"
 #include "host/host_context.h"
 #include "host/input.h"
 #include "host/input_record.h"
@@ -36,14 +35,6 @@ constexpr int kExitStartupFailed = 1;
 
 platform::Clock& Clock() { return CurrentHost().backend->clock(); }
 platform::Window& Win() { return CurrentHost().backend->window(); }
-
-// Replaces a name that has no terminating zero within its 256 bytes.
-void FixModuleName(ModuleRecord* record) {
-  if (std::memchr(record->name, 0, sizeof record->name) == nullptr) {
-    static const char kUntitled[] = "Untitled KEBZO Prog";
-    std::memcpy(record->name, kUntitled, sizeof kUntitled);
-  }
-}
 
 // A start-up failure a player sees without a terminal: the message box (the headless backend writes it to
 // standard error) with what went wrong and the log lines the failing step wrote since `firstSlot`.
@@ -149,23 +140,17 @@ bool CoreInit() {
   }
   LogPrintf("> video parms: %dx%dx%d ", s.width, s.height, s.bitsPerPixel);
   LogPrintf(s.windowed != 0 ? "windowed" : "fullscreen");
-  if (s.windowed != 0 || (s.width > 0 && s.height > 0)) {
+  if (!CorrectVideoSettings(&s)) {
     LogPrintf("\n");
   } else {
     LogPrintf(" ... invalid => forcing ok\n");
-    s.width = 640;
-    s.height = 480;
-    s.bitsPerPixel = 32;
-    s.windowed = 0;
     LogPrintf("Prog Video parms: %dx%dx%d fullscreen", s.width, s.height, s.bitsPerPixel);
   }
   LogPrintf("> audio parms: %dHz stereo output with %d channels", s.sampleRate, s.channelCount);
-  if (s.channelCount > 0 && (s.sampleRate == 22050 || s.sampleRate == 44100)) {
+  if (!CorrectAudioSettings(&s)) {
     LogPrintf("\n");
   } else {
     LogPrintf(" ... invalid  => forcing ok\n");
-    s.sampleRate = 44100;
-    s.channelCount = 32;
     LogPrintf("Progs Audio parms: %dHz stereo output with %d channels ... ok\n", s.sampleRate, s.channelCount);
   }
   LogPrintf("> video & core init\n");
@@ -248,14 +233,12 @@ bool HostStart(HostContext& host, const HostOptions& options, int* status) {
   LinkSubsystems(host);
   ModuleReloadSetup(options.watch, options.module);
   const int moduleLog = LogCurrent();
-  ModuleRecord* record = LoadGameModule(options.module.c_str());
+  ModuleRecord* record = LoadGameModule(options.module.c_str(), options.watch);
   if (record == nullptr) {
     ShowStartupFailure(("Missing or broken file " + options.module).c_str(), (moduleLog + 1) % kLogRingLines);
     return false;
   }
   host.module = record;
-  record->services = host.services;
-  FixModuleName(record);
   host.services->settings = record->settings;
   LogPrintf("=> Config %d%d\n", host.config.consoleEnabled, host.config.logToFile);
   LogPrintf("=> Core init\n");
@@ -280,7 +263,7 @@ platform::PassResult HostPass(HostContext& host) {
     return platform::PassResult::Done;
   }
   ModuleReloadPass();
-  PaceFrame();
+  host.pacing.Wait(Clock());
   const uint32_t now = Clock().WaitForTick(host.lastPassTime);
   const uint32_t elapsed = now - host.lastPassTime;
   RecordStep(elapsed);

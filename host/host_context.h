@@ -10,10 +10,10 @@
 #include "host/config.h"
 #include "host/console.h"
 #include "host/engine.h"
-#include "host/ext.h"
 #include "host/input.h"
 #include "host/input_record.h"
 #include "host/module_reload.h"
+#include "host/pacing.h"
 #include "kebzo/audio.h"
 #include "kebzo/module.h"
 #include "platform/backend.h"
@@ -51,12 +51,11 @@ struct HostContext {
   int64_t framesRun = 0;
 
   HostConfig config;     // "kebzo.ini"
-  InputState input;      // the key state and input value arrays
+  InputState input;      // the input model: key states, input values, key snapshots, wheel, pads
   ConsoleState console;  // the developer console
   ReloadState reload;    // hot reload
   RecordState record;    // --record
-  ExtInputState ext;     // the extension interface's input
-  PacingState pacing;    // SetFramePacing
+  FramePacing pacing;    // SetFramePacing's choice, waited for by each pass
 
   std::unique_ptr<Engine> engine;  // the subsystems' state, made and linked by LinkSubsystems
 };

@@ -9,7 +9,7 @@
 #include "base/convert.h"
 #include "base/log.h"
 #include "host/host_context.h"
-#include "host/window_proc.h"
+#include "host/input.h"
 #include "platform/backend.h"
 #include "platform/codes.h"
 #include "platform/common/input_script.h"

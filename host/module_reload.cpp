@@ -1,7 +1,7 @@
 // Hot reload of the game module.
 #include "host/module_reload.h"
 
-#include <cstring>
+#include <string>
 
 #include "base/log.h"
 #include "host/crash_report.h"
@@ -33,11 +33,7 @@ void ApplySettings(const ModuleSettings& wanted) {
   ModuleSettings& s = Settings();
   s.pauseAudioWhenInactive = wanted.pauseAudioWhenInactive;
   ModuleSettings v = wanted;
-  if (v.windowed == 0 && (v.width <= 0 || v.height <= 0)) {
-    v.width = 640;
-    v.height = 480;
-    v.bitsPerPixel = 32;
-  }
+  CorrectVideoSettings(&v);
   if (v.width == s.width && v.height == s.height && (v.windowed != 0) == (s.windowed != 0)) return;
   s.width = v.width;
   s.height = v.height;
@@ -48,15 +44,11 @@ void ApplySettings(const ModuleSettings& wanted) {
   ReInitVideo();
 }
 
-// Hands the table to the record, applies its settings and calls its Init; false when Init asked to quit.
+// Makes the record (opened by OpenModule) the module, applies its settings and calls its Init; false when
+// Init asked to quit.
 bool StartModule(ModuleRecord* record) {
   HostContext& host = CurrentHost();
   host.module = record;
-  record->services = host.services;
-  if (std::memchr(record->name, 0, sizeof record->name) == nullptr) {
-    static const char kUntitled[] = "Untitled KEBZO Prog";
-    std::memcpy(record->name, kUntitled, sizeof kUntitled);
-  }
   ApplySettings(record->settings);
   if (FrameBuffer() != nullptr) SetRenderTarget(FrameBuffer());
   LogPrintf("> prog version %.2f\n", static_cast<double>(record->version));
@@ -80,14 +72,6 @@ void ModuleReloadSetup(bool watch, const std::string& modulePath) {
 }
 
 bool ModuleWatched() { return Reload().watch; }
-
-platform::LibraryHandle LoadModuleLibrary(const char* fileName, std::string* reason) {
-  if (!Reload().watch) return platform::OpenLibrary(fileName, reason);
-  std::string why;
-  platform::LibraryHandle library = platform::OpenLibraryCopy(fileName, &why);
-  if (reason != nullptr) *reason = why;
-  return library;
-}
 
 void ModuleReloadRequest() { Reload().requested = true; }
 
@@ -134,25 +118,23 @@ bool ReloadModule() {
   // This build counts as seen whatever comes of it: a broken one is tried again only once it changes.
   platform::ReadFileStamp(path, &reload.seen);
   reload.changed = false;
+  OpenedModule opened;
   std::string why;
-  platform::LibraryHandle library = platform::OpenLibraryCopy(path, &why);
-  if (library == nullptr) {
-    const std::string text = "not a library (" + why + ")";
-    Fail(text.c_str());
-    return false;
+  switch (OpenModule(path, true, &opened, &why)) {
+    case ModuleOpenFailure::NotALibrary:
+      Fail(("not a library (" + why + ")").c_str());
+      return false;
+    case ModuleOpenFailure::NoGetInterface:
+      Fail("no KP_GetInterface function exported");
+      return false;
+    case ModuleOpenFailure::NoRecord:
+      Fail("KP_GetInterface failed");
+      return false;
+    case ModuleOpenFailure::None:
+      break;
   }
-  auto getInterface = reinterpret_cast<KP_GetInterfaceFn>(platform::FindSymbol(library, "KP_GetInterface"));
-  if (getInterface == nullptr) {
-    platform::CloseLibrary(library);
-    Fail("no KP_GetInterface function exported");
-    return false;
-  }
-  ModuleRecord* record = getInterface();
-  if (record == nullptr) {
-    platform::CloseLibrary(library);
-    Fail("KP_GetInterface failed");
-    return false;
-  }
+  platform::LibraryHandle library = opened.library;
+  ModuleRecord* record = opened.record;
   if (record->Init == nullptr || record->Shutdown == nullptr || record->Update == nullptr) {
     platform::CloseLibrary(library);
     Fail("the record lacks Init, Shutdown or Update");

@@ -27,10 +27,6 @@ struct ReloadState {
 void ModuleReloadSetup(bool watch, const std::string& modulePath);
 bool ModuleWatched();
 
-// Loads the module library: from a private copy while watching (so that a build can overwrite the file),
-// else the file itself.
-platform::LibraryHandle LoadModuleLibrary(const char* fileName, std::string* reason);
-
 // Asks for a reload at the next main-loop pass (the console's "reload").
 void ModuleReloadRequest();
 

@@ -1,20 +1,14 @@
 // The services table handed to the game module, and the services that belong to the module interface itself:
-// the sound forwarding, the library query, the file pass-throughs and the quit request.
+// the sound forwarding, the library query and the quit request.
 #include "host/services.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <string>
-#include <vector>
 
 #include "base/log.h"
 #include "host/ext.h"
 #include "host/host_context.h"
 #include "host/input.h"
-#include "platform/user_files.h"
+#include "host/module_files.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "video/video.h"
@@ -68,68 +62,6 @@ void* QueryLibrary(const char* library, const char* name) {
   if (std::strcmp(library, KBZ_EXT_LIBRARY) == 0 && std::strcmp(name, KBZ_EXT_NAME) == 0)
     return const_cast<KbzExt*>(ExtTable());
   return nullptr;
-}
-
-namespace {
-
-// Files opened for writing from the start ("w" modes) are written under a name of their own beside the
-// file and put in its place when closed, so that a write that fails (a full disk) leaves the previous file
-// as it was.
-struct PendingFile {
-  FILE* file;
-  std::string target, temp;
-};
-struct PendingFiles {
-  std::mutex mutex;
-  std::vector<PendingFile> files;
-  uint32_t counter = 0;
-  // Files not closed through FileClose land at exit. Their FILE* is not touched here: the module may have
-  // closed it with its own fclose (the same C library on Linux), and a second close would free it twice. The
-  // file is only moved into place; one still open is then flushed by the C library's exit into the same
-  // file. Where an open file cannot be moved (Windows), it stays under its temporary name and the previous
-  // file is kept.
-  ~PendingFiles() {
-    for (const PendingFile& p : files) platform::ReplaceFileWith(p.temp.c_str(), p.target.c_str());
-  }
-};
-PendingFiles g_pending;
-
-}  // namespace
-
-FILE* FileOpen(const char* path, const char* mode) {
-  if (path == nullptr || mode == nullptr) return nullptr;
-  if (mode[0] != 'w') return std::fopen(path, mode);
-  std::lock_guard<std::mutex> lock(g_pending.mutex);
-  char suffix[48];
-  std::snprintf(suffix, sizeof suffix, ".kbz%u.tmp", g_pending.counter++);
-  std::string temp = std::string(path) + suffix;
-  FILE* file = std::fopen(temp.c_str(), mode);
-  // A folder that takes no new file may still let the file itself be rewritten: then as before, in place.
-  if (file == nullptr) return std::fopen(path, mode);
-  g_pending.files.push_back({file, path, std::move(temp)});
-  return file;
-}
-
-int32_t FileClose(FILE* file) {
-  if (file == nullptr) return EOF;
-  PendingFile pending{};
-  {
-    std::lock_guard<std::mutex> lock(g_pending.mutex);
-    auto it = std::find_if(g_pending.files.begin(), g_pending.files.end(),
-                           [file](const PendingFile& p) { return p.file == file; });
-    if (it == g_pending.files.end()) return std::fclose(file);
-    pending = std::move(*it);
-    g_pending.files.erase(it);
-  }
-  bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
-  int error = ok ? 0 : errno;
-  if (std::fclose(file) != 0 && ok) ok = false, error = errno;
-  if (ok && !platform::ReplaceFileWith(pending.temp.c_str(), pending.target.c_str())) ok = false, error = errno;
-  if (ok) return 0;
-  std::remove(pending.temp.c_str());
-  LogPrintf("FileClose: '%s' not written (%s); the previous file is kept\n", pending.target.c_str(),
-            std::strerror(error != 0 ? error : EIO));
-  return EOF;
 }
 
 void RequestQuit() { CurrentHost().quit = true; }

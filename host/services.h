@@ -1,8 +1,8 @@
 // The services table handed to the game module, and the services that belong to the module interface itself.
+// The file services (FileOpen, FileClose) are in host/module_files.h.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "kebzo/module.h"
 
@@ -14,10 +14,6 @@ ServicesTable* BuildServicesTable();
 // The mixer's interface for "ZAXO" / "GetInterface" and the extension table (kebzo/ext.h) for "KEBZO" / "EXT"
 // (exact, case-sensitive), null for any other request.
 void* QueryLibrary(const char* library, const char* name);
-
-// fopen and fclose for the module; null arguments give null and EOF.
-FILE* FileOpen(const char* path, const char* mode);
-int32_t FileClose(FILE* file);
 
 // The main loop ends after the pass in which this is called.
 void RequestQuit();

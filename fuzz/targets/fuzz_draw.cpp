@@ -16,7 +16,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "host/engine.h"
-#include "host/ext.h"
+#include "host/text_measure.h"
 #include "platform/cpu_features.h"
 #include "render/blitters.h"
 #include "render/draw_state.h"

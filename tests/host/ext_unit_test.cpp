@@ -19,6 +19,7 @@
 
 #include "host/ext.h"
 #include "host/host_context.h"
+#include "host/module_files.h"
 #include "host/services.h"
 #include "platform/backend.h"
 #include "platform/user_files.h"

@@ -17,6 +17,7 @@
 
 #include "base/log.h"
 #include "host/ext.h"
+#include "host/module_files.h"
 #include "host/services.h"
 #include "support/run_host.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "font_fixtures.h"
-#include "host/ext.h"
+#include "host/text_measure.h"
 #include "render/render.h"
 #include "resources/resources.h"
 #include "resources/text_draw.h"

@@ -67,10 +67,15 @@ values=(
 
 # 1. Each header alone after <windows.h>, then all of them after every system header, with the numbers
 # of platform/codes.h compared to the system's.
+# <windows.h> comes through a header of its own, precompiled once per compiler with the same flags: the
+# compiler reads the precompiled form in place of the text, which is the same code, and each header's test
+# then costs a fraction of a second instead of parsing the Windows headers anew.
+mkdir -p "$tmp/win"
+printf '#include <windows.h>\n' > "$tmp/win/kbz_windows.h"
 n=0
 for h in "${headers[@]}"; do
   n=$((n + 1))
-  printf '#include <windows.h>\n#include "%s"\n' "$h" > "$tmp/one$n.cpp"
+  printf '#include "kbz_windows.h"\n#include "%s"\n' "$h" > "$tmp/one$n.cpp"
 done
 {
   for s in "${system_headers[@]}"; do printf '#include <%s>\n' "$s"; done
@@ -86,10 +91,12 @@ done
 } > "$tmp/all.cpp"
 
 for cxx in "${compilers[@]}"; do
+  mkdir -p "$tmp/pch-$cxx"
+  "$cxx" "${flags[@]}" -x c++-header "$tmp/win/kbz_windows.h" -o "$tmp/pch-$cxx/kbz_windows.h.gch"
   n=0
   for h in "${headers[@]}"; do
     n=$((n + 1))
-    if ! "$cxx" "${flags[@]}" -fsyntax-only "$tmp/one$n.cpp" > "$tmp/out.txt" 2>&1; then
+    if ! "$cxx" "${flags[@]}" -I"$tmp/pch-$cxx" -I"$tmp/win" -fsyntax-only "$tmp/one$n.cpp" > "$tmp/out.txt" 2>&1; then
       echo "check-windows: $h does not compile after <windows.h> ($cxx):"
       sed "s|$tmp/one$n.cpp|<test of $h>|" "$tmp/out.txt"
       failures=$((failures + 1))

@@ -154,10 +154,12 @@ case "$cmd" in
     configure build "${main_config[@]}"
     build build kebzo image_tool demo demo_data kebzo_font_maker kebzo_image_maker demo_synth demo_paint kbz_fuzz_seeds \
       kebzo_icon_maker
-    for arch in x86_64:build-win64 i686:build-win32; do
-      dir=${arch#*:}
-      configure "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/${arch%%:*}-w64-mingw32.cmake \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON -DKEBZO_NATIVE_BUILD_DIR="$root/build"
+    # The i686 build is compiled and linked only (no 32-bit program runs here), so it leaves out the tests:
+    # it builds what a player or a module author gets (the program, the modules, the examples).
+    for arch in x86_64:build-win64:ON i686:build-win32:OFF; do
+      IFS=: read -r triple dir tests <<< "$arch"
+      configure "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$triple-w64-mingw32.cmake \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEBZO_WERROR=ON -DKEBZO_TESTS=$tests -DKEBZO_NATIVE_BUILD_DIR="$root/build"
       build "$dir"
     done
     # Only 64-bit Windows programs run here (no 32-bit code can run on these machines).

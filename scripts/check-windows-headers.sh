@@ -67,10 +67,15 @@ values=(
 
 # 1. Each header alone after <windows.h>, then all of them after every system header, with the numbers
 # of platform/codes.h compared to the system's.
+# <windows.h> comes through a header of its own, precompiled once per compiler with the same flags: the
+# compiler reads the precompiled form in place of the text, which is the same code, and each header's test
+# then costs a fraction of a second instead of parsing the Windows headers anew.
+mkdir -p "$tmp/win"
+printf '#include <windows.h>\n' > "$tmp/win/kbz_windows.h"
 n=0
 for h in "${headers[@]}"; do
   n=$((n + 1))
-  printf '#include <windows.h>\n#include "%s"\n' "$h" > "$tmp/one$n.cpp"
+  printf '#include "kbz_windows.h"\n#include "%s"\n' "$h" > "$tmp/one$n.cpp"
 done
 {
   for s in "${system_headers[@]}"; do printf '#include <%s>\n' "$s"; done
@@ -85,22 +90,39 @@ done
   done
 } > "$tmp/all.cpp"
 
-for cxx in "${compilers[@]}"; do
-  n=0
+# One compiler's compiles: the report into $tmp/report-<cxx>, the number of failures into $tmp/failures-<cxx>.
+compile_checks() {
+  local cxx=$1 n=0 h f=0 report="$tmp/report-$1" out="$tmp/out-$1.txt"
+  : > "$report"
+  mkdir -p "$tmp/pch-$cxx"
+  "$cxx" "${flags[@]}" -x c++-header "$tmp/win/kbz_windows.h" -o "$tmp/pch-$cxx/kbz_windows.h.gch" >> "$report" 2>&1 ||
+    f=$((f + 1))
   for h in "${headers[@]}"; do
     n=$((n + 1))
-    if ! "$cxx" "${flags[@]}" -fsyntax-only "$tmp/one$n.cpp" > "$tmp/out.txt" 2>&1; then
+    if ! "$cxx" "${flags[@]}" -I"$tmp/pch-$cxx" -I"$tmp/win" -fsyntax-only "$tmp/one$n.cpp" > "$out" 2>&1; then
       echo "check-windows: $h does not compile after <windows.h> ($cxx):"
-      sed "s|$tmp/one$n.cpp|<test of $h>|" "$tmp/out.txt"
-      failures=$((failures + 1))
-    fi
+      sed "s|$tmp/one$n.cpp|<test of $h>|" "$out"
+      f=$((f + 1))
+    fi >> "$report"
   done
-  if ! "$cxx" "${flags[@]}" -fsyntax-only "$tmp/all.cpp" > "$tmp/out.txt" 2>&1; then
+  if ! "$cxx" "${flags[@]}" -fsyntax-only "$tmp/all.cpp" > "$out" 2>&1; then
     echo "check-windows: platform/*.h and platform/common/*.h together after ${system_headers[*]}," \
       "with codes.h's numbers checked ($cxx):"
-    sed "s|$tmp/all.cpp|<test of all headers>|" "$tmp/out.txt"
-    failures=$((failures + 1))
-  fi
+    sed "s|$tmp/all.cpp|<test of all headers>|" "$out"
+    f=$((f + 1))
+  fi >> "$report"
+  echo "$f" > "$tmp/failures-$cxx"
+}
+# The two compilers at once (one process each), their reports then printed in the same order as ever.
+pids=()
+for cxx in "${compilers[@]}"; do
+  compile_checks "$cxx" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+for cxx in "${compilers[@]}"; do
+  cat "$tmp/report-$cxx"
+  failures=$((failures + $(cat "$tmp/failures-$cxx" 2>/dev/null || echo 1)))
 done
 
 # 2. No name of ours is a Windows macro. The macros counted are those the system headers add to what the

@@ -11,7 +11,7 @@
 #     -n  run what is built, without configuring or building
 # Findings land in <build>/fuzz-findings/<target>/ (with -c: <build>/fuzz-ci/findings/<target>/); the script
 # exits non-zero when any target found one. Copy a finding into fuzz/regressions/<target>/ once it is fixed,
-# so that its replay keeps it fixed.
+# so that its replay keeps it fixed. The targets run KEBZO_JOBS (default 2) at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=60
@@ -111,18 +111,23 @@ fi
 links=
 if [ "$ci" = 1 ]; then
   links=$(mktemp -d /tmp/kbz-fuzz-ci-XXXXXX)
-  trap 'rm -rf "$links"' EXIT
   ln -s "$dir" "$links/b"
   ln -s "$root/fuzz" "$links/f"
 fi
 
-status=0
-passed=0
-failed=0
-summary=()
+# Each target runs in a process of its own, KEBZO_JOBS of them at a time: a target's run does not depend on
+# what runs beside it (its own corpus, findings and log; with -c a fixed seed and a fixed number of inputs),
+# and the reports are printed in the list's order once every run has ended.
 for t in "${targets[@]}"; do
+  [ -x "$dir/fuzz-bin/fuzz_$t" ] || { echo "fuzz.sh: no target '$t'" >&2; exit 2; }
+done
+reports=$(mktemp -d /tmp/kbz-fuzz-reports-XXXXXX)
+trap 'rm -rf "$reports" ${links:+"$links"}' EXIT
+
+run_target() {  # run_target NAME: its report in $reports/NAME.out and NAME.summary, NAME.clean when clean
+  local t=$1 bin limits inputs dict corpus findings log rc started runs b f artifacts ci_inputs ci_env files what
+  local found reached result
   bin="$dir/fuzz-bin/fuzz_$t"
-  [ -x "$bin" ] || { echo "fuzz.sh: no target '$t'" >&2; exit 2; }
   limits=(-timeout=25 -rss_limit_mb="$(rss_limit "$t")" -malloc_limit_mb="$(malloc_limit "$t")")
   inputs=("$dir/fuzz-seeds/$t" "$root/fuzz/regressions/$t")
   dict=()
@@ -191,15 +196,27 @@ for t in "${targets[@]}"; do
   result=clean
   if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
     result="FINDING (exit $rc, $found inputs in $findings)"
-    status=1
-    failed=$((failed + 1))
     grep -E 'ERROR|runtime error|check failed|SUMMARY|==[0-9]+==' "$log" | head -n 20 || true
   fi
-  [ "$result" = clean ] && passed=$((passed + 1))
-  summary+=("$(printf '%-14s %-30s %-40s %s' "$t" "$what" "${reached:-}" "$result")")
+  printf '%-14s %-30s %-40s %s\n' "$t" "$what" "${reached:-}" "$result" > "$reports/$t.summary"
+  [ "$result" = clean ] && touch "$reports/$t.clean"
+  return 0
+}
+
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_target "$t" > "$reports/$t.out" 2>&1 &
+done
+wait
+
+passed=0
+failed=0
+for t in "${targets[@]}"; do
+  cat "$reports/$t.out"
+  if [ -f "$reports/$t.clean" ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
 echo
-printf '%s\n' "${summary[@]}"
+for t in "${targets[@]}"; do cat "$reports/$t.summary" 2>/dev/null || echo "$t             no report (the run ended early)"; done
 fallback_warning
 echo "fuzz: $passed passed, $failed failed"
-exit $status
+[ "$failed" -eq 0 ]

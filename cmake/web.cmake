@@ -3,6 +3,16 @@
 # (emscripten's ports would be downloaded), and no C++ exceptions (nothing of ours relies on catching them).
 include_guard(GLOBAL)
 
+# emscripten's platform file calls the processor x86; WebAssembly runs none of the x86 vector code (the
+# blitters', conversions' and mixer's scalar forms are used, cpu_features reports scalar).
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+
+# The program targets WebAssembly with its 128-bit SIMD extension (every current browser runs it): like a processor
+# with packed-integer vectors, it gets the full blitter set (render/processor.cpp), as every x86 processor of the
+# native builds does. Only our C++ code: the C libraries of third_party/ keep plain WebAssembly, so that their
+# arithmetic (the Ogg Vorbis decoder's in particular) is compiled as before.
+string(APPEND CMAKE_CXX_FLAGS " -msimd128")
+
 # Modules are side modules: the platform file of CMake says a browser has no shared libraries; ours are loaded by
 # the program's own dynamic loader.
 set_property(GLOBAL PROPERTY TARGET_SUPPORTS_SHARED_LIBS TRUE)

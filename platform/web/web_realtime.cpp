@@ -30,7 +30,7 @@ EM_JS(void, kbz_web_set_cursor, (const char* css), {
   if (canvas) canvas.style.cursor = UTF8ToString(css);
 });
 
-EM_JS(int, kbz_web_sound_start, (int rate, int frames, int (*pull)(int)), {
+EM_JS(int, kbz_web_sound_start, (int rate, int frames, int pull), {
   const AudioContextClass = globalThis.AudioContext || globalThis.webkitAudioContext;
   if (!AudioContextClass) return 0;
   let context;
@@ -162,10 +162,80 @@ uint8_t KeyText(const char* key) {
   return 0;
 }
 
+// The Gamepad API's pads with the standard mapping, polled at the start of each pass once the core has opened pad
+// input; changes become the pad messages. Slots follow the browser's gamepad indices 0..3.
 class WebPads : public Pads {
  public:
-  void Open() override {}
-  std::string Name(int32_t) override { return {}; }
+  explicit WebPads(QueuedWindow& window) : window_(window) {}
+
+  void Open() override { open_ = true; }
+  std::string Name(int32_t slot) override {
+    return slot >= 0 && slot < kPadSlots ? slots_[static_cast<size_t>(slot)].name : std::string();
+  }
+
+  void Poll() {
+    if (!open_ || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const int count = emscripten_get_num_gamepads();
+    for (int32_t slot = 0; slot < kPadSlots; ++slot) {
+      Slot& s = slots_[static_cast<size_t>(slot)];
+      EmscriptenGamepadEvent pad{};
+      const bool there = slot < count && emscripten_get_gamepad_status(slot, &pad) == EMSCRIPTEN_RESULT_SUCCESS &&
+                         pad.connected && std::strcmp(pad.mapping, "standard") == 0;
+      const uintptr_t w = static_cast<uintptr_t>(slot);
+      if (!there) {
+        if (s.connected) window_.Post(Msg::PadDisconnected, w, 0);
+        s = Slot{.name = s.name};
+        continue;
+      }
+      if (!s.connected) {
+        s.connected = true;
+        s.name = pad.id;
+        window_.Post(Msg::PadConnected, w, 0);
+      }
+      for (int i = 0; i < kButtons; ++i) {
+        const int from = kButtonFrom[i];
+        const bool down = from < pad.numButtons && pad.digitalButton[from];
+        if (down != s.buttons[i]) {
+          s.buttons[i] = down;
+          window_.Post(down ? Msg::PadButtonDown : Msg::PadButtonUp, w, i);
+        }
+      }
+      int16_t axes[6] = {Stick(pad, 0), Stick(pad, 1), Stick(pad, 2), Stick(pad, 3), Trigger(pad, 6), Trigger(pad, 7)};
+      for (int i = 0; i < 6; ++i) {
+        if (axes[i] == s.axes[i]) continue;
+        s.axes[i] = axes[i];
+        window_.Post(Msg::PadAxis, w, MakeLParam(static_cast<uint16_t>(i), static_cast<uint16_t>(axes[i])));
+      }
+    }
+  }
+
+ private:
+  static constexpr int kButtons = 15;
+  // The standard mapping's index of each of our buttons (a, b, x, y, back, guide, start, the sticks, the
+  // shoulders, the pad's four directions).
+  static constexpr int kButtonFrom[kButtons] = {0, 1, 2, 3, 8, 16, 9, 10, 11, 4, 5, 12, 13, 14, 15};
+
+  static int16_t Stick(const EmscriptenGamepadEvent& pad, int axis) {
+    if (axis >= pad.numAxes) return 0;
+    const double v = pad.axis[axis] * 32767.0;
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : std::lround(v));
+  }
+  static int16_t Trigger(const EmscriptenGamepadEvent& pad, int button) {
+    if (button >= pad.numButtons) return 0;
+    const double v = pad.analogButton[button] * 32767.0;
+    return static_cast<int16_t>(v < 0 ? 0 : v > 32767 ? 32767 : std::lround(v));
+  }
+
+  struct Slot {
+    bool connected = false;
+    std::string name;
+    bool buttons[kButtons] = {};
+    int16_t axes[6] = {};
+  };
+
+  QueuedWindow& window_;
+  bool open_ = false;
+  Slot slots_[kPadSlots];
 };
 
 class WebWindow : public QueuedWindow {
@@ -417,7 +487,9 @@ class WebSoundDevice : public SoftwareSoundDevice {
  protected:
   Result OpenOutputDevice() override { return Ok; }
   Result StartOutput(int32_t rate) override {
-    if (!kbz_web_sound_start(rate, kBlockFrames, &WebSoundDevice::Pull)) return SoundError::NoDriver;
+    // The pull function goes to JavaScript as its index in the function table.
+    const int pull = static_cast<int>(reinterpret_cast<intptr_t>(&WebSoundDevice::Pull));
+    if (!kbz_web_sound_start(rate, kBlockFrames, pull)) return SoundError::NoDriver;
     return Ok;
   }
   void StopOutput() override { kbz_web_sound_stop(); }
@@ -483,7 +555,10 @@ class RealTimeWebBackend : public Backend {
   Periodic& periodic() override { return periodic_; }
   // Kept in the page's file system, under /kbz-user/ (persisted by the page where it can).
   std::string UserDataRoot() override { return "/kbz-user/"; }
-  void BeginPass() override { periodic_.RunDue(); }
+  void BeginPass() override {
+    pads_.Poll();
+    periodic_.RunDue();
+  }
   void Finish() override {
     if (display_) display_->Finish();
   }
@@ -499,7 +574,7 @@ class RealTimeWebBackend : public Backend {
   std::unique_ptr<MemoryDisplay> memory_;
   std::unique_ptr<Display> display_;
   WebCursors cursors_;
-  WebPads pads_;
+  WebPads pads_{window_};
   CooperativePeriodic periodic_{clock_};
   std::unique_ptr<WebSoundDevice> sound_;
 };

@@ -4,9 +4,6 @@
 // entry, so that a page run gives the picture, capture and log of the native headless run with the same options.
 #include "platform/web/web_backend.h"
 
-#include <emscripten/emscripten.h>
-#include <emscripten/html5.h>
-
 #include <any>
 #include <array>
 #include <cstdio>
@@ -100,19 +97,21 @@ class WebBackend : public Backend {
 };
 
 // The passes handed to the page's frames, kept until the last.
-struct FramePasses {
+struct FramePasses final : web_page::Frames {
+  FramePasses(const std::function<PassResult()>& p, const std::function<void()>& d) : pass(p), done(d) {}
   std::function<PassResult()> pass;
   std::function<void()> done;
 };
 
-EM_BOOL RunFramePass(double, void* data) {
-  auto* passes = static_cast<FramePasses*>(data);
-  if (passes->pass() == PassResult::Continue) return EM_TRUE;
+// One pass; true while more are to come. After the last it runs done, which ends the program.
+bool RunFramePass(web_page::Frames* frames) {
+  auto* passes = static_cast<FramePasses*>(frames);
+  if (passes->pass() == PassResult::Continue) return true;
   web_page::PassesEnded();
   const std::function<void()> done = std::move(passes->done);
   delete passes;
   done();
-  return EM_FALSE;
+  return false;
 }
 
 std::unique_ptr<Backend> CreateWebBackend(const BackendOptions& options, std::string* error) {
@@ -126,7 +125,7 @@ std::unique_ptr<Backend> CreateWebBackend(const BackendOptions& options, std::st
 
 void RunPassesOnAnimationFrames(const std::function<PassResult()>& pass, const std::function<void()>& done) {
   web_page::SetState("running");
-  emscripten_request_animation_frame_loop(&RunFramePass, new FramePasses{pass, done});
+  web_page::RunFrames(&RunFramePass, new FramePasses{pass, done});
 }
 
 extern const BackendEntry kWebBackendEntry;

@@ -19,6 +19,13 @@ namespace web_page {
 void ShowRgb(int32_t width, int32_t height, const uint8_t* rgb);
 // window.kebzo.state.
 void SetState(const char* state);
+// What RunFrames hands each animation frame.
+struct Frames {
+  virtual ~Frames() = default;
+};
+// Calls frame(frames) from each of the page's animation frames while it returns true. The program's exit inside
+// a frame ends the loop quietly; a trap goes on to the page's error handler.
+void RunFrames(bool (*frame)(Frames*), Frames* frames);
 // Tells the page that the last pass has run: the program's exit that follows is the run's end.
 void PassesEnded();
 }  // namespace web_page

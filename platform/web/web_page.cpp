@@ -23,10 +23,40 @@ EM_JS(void, kbz_web_set_state, (const char* state), {
   window.kebzo = window.kebzo || {};
   window.kebzo.state = UTF8ToString(state);
 });
+EM_JS(void, kbz_web_run_frames, (void* frames), {
+  const tick = () => {
+    let more = 0;
+    try {
+      more = Module._kbz_web_frame(frames);
+    } catch (e) {
+      // exit() after the last pass unwinds as ExitStatus: the run is over, not broken.
+      if (e instanceof ExitStatus || e === "unwind") return;
+      throw e;
+    }
+    if (more) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+});
+
 EM_JS(void, kbz_web_passes_ended, (), { Module.kebzoPassesEnded = true; });
 // clang-format on
 
+namespace {
+
+bool (*g_frame)(kbz::platform::web_page::Frames*) = nullptr;
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE int kbz_web_frame(void* frames) {
+  return g_frame(static_cast<kbz::platform::web_page::Frames*>(frames)) ? 1 : 0;
+}
+
 namespace kbz::platform::web_page {
+
+void RunFrames(bool (*frame)(Frames*), Frames* frames) {
+  g_frame = frame;
+  kbz_web_run_frames(frames);
+}
 
 void ShowRgb(int32_t width, int32_t height, const uint8_t* rgb) {
   static std::vector<uint8_t> rgba;

@@ -19,6 +19,8 @@
 #   ./kebzo.sh bench       build and run the benchmarks
 #   ./kebzo.sh bench-windows  the presentation and mixing benchmarks cross-built for x86_64 Windows, run under
 #                          Wine next to the Linux build's (scripts/bench-windows.sh)
+#   ./kebzo.sh web         build for web browsers with emscripten (build-web/, with the Linux build's tools from
+#                          build/) and leave the page in build-web/page/ (docs/web.md)
 #   ./kebzo.sh format      format the sources with the repository's .clang-format
 #   ./kebzo.sh soak        the demo for an hour of game time headless and ten minutes in a window on Xvfb, with
 #                          memory, handles, kbz.log and sound underruns sampled (scripts/soak.sh; not in CI)
@@ -168,6 +170,18 @@ case "$cmd" in
     bash scripts/windows-crosscheck.sh build build-win64 || status=1
     WINEPREFIX="$root/build-win64/wineprefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k || true
     exit $status
+    ;;
+  web)
+    deps web
+    # The Linux build's tools make the demo's data (cmake/native_tools.cmake).
+    configure build "${main_config[@]}"
+    build build kebzo_font_maker kebzo_image_maker demo_synth demo_paint
+    # emcc's JavaScript optimizer needs Debian's node modules (acorn).
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+    configure build-web -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
+      -DKEBZO_WERROR=ON -DKEBZO_NATIVE_BUILD_DIR="$root/build"
+    build build-web
+    echo "The page: $root/build-web/page/ (serve it, e.g. node scripts/web/serve.mjs build-web/page)"
     ;;
   package-windows)
     # Builds first when the Windows builds are missing (./kebzo.sh windows builds and tests them).

@@ -4,6 +4,11 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The web build's product is its page (build-web/page/, cmake/web_page.cmake), not an installed SDK.
+if(EMSCRIPTEN)
+  return()
+endif()
+
 # Windows has its own layout: the demo folder ready to run and the SDK for module authors.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/install_windows.cmake)

@@ -300,29 +300,49 @@ int HostStop(HostContext& host) {
 
 namespace {
 
-int Run(HostContext& host, const HostOptions& options) {
-  int status = 0;
-  if (!HostStart(host, options, &status)) return status;
-  host.backend->RunPasses([&host] { return HostPass(host); }, [&host, &status] { status = HostStop(host); });
-  return status;
+// The end of a run, once: the context goes (or stays current, never freed, when the run was abandoned), then the
+// caller hears of it.
+void EndRun(std::unique_ptr<HostContext> context, int status, const HostEnded& ended) {
+  const bool abandoned = context->services != nullptr && context->module != nullptr;
+  if (abandoned) {
+    // The process ends at once, without tearing down what still runs: the context stays current and is
+    // never freed.
+    static_cast<void>(context.release());
+  } else {
+    UnlinkSubsystems();
+    SetCurrentHost(nullptr);
+    context.reset();
+  }
+  ended(status, abandoned);
 }
 
 }  // namespace
 
-int RunHost(platform::Backend& backend, const HostOptions& options, bool* abandoned) {
+void StartHost(platform::Backend& backend, const HostOptions& options, HostEnded ended) {
   auto context = std::make_unique<HostContext>();
   context->backend = &backend;
   SetCurrentHost(context.get());
-  const int status = Run(*context, options);
-  *abandoned = context->services != nullptr && context->module != nullptr;
-  if (*abandoned) {
-    // The process ends at once, without tearing down what still runs: the context stays current and is
-    // never freed.
-    static_cast<void>(context.release());
-    return status;
+  int status = 0;
+  if (!HostStart(*context, options, &status)) {
+    EndRun(std::move(context), status, ended);
+    return;
   }
-  UnlinkSubsystems();
-  SetCurrentHost(nullptr);
+  // The backend keeps the pass and the end for as long as it runs the passes, which may be after this returns.
+  auto run = std::make_shared<std::unique_ptr<HostContext>>(std::move(context));
+  HostContext* host = run->get();
+  backend.RunPasses([host] { return HostPass(*host); },
+                    [run, ended = std::move(ended)] {
+                      const int stopped = HostStop(**run);
+                      EndRun(std::move(*run), stopped, ended);
+                    });
+}
+
+int RunHost(platform::Backend& backend, const HostOptions& options, bool* abandoned) {
+  int status = 0;
+  StartHost(backend, options, [&status, abandoned](int ended, bool wasAbandoned) {
+    status = ended;
+    *abandoned = wasAbandoned;
+  });
   return status;
 }
 

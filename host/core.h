@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/backend.h"
@@ -11,11 +12,19 @@ namespace kbz {
 struct HostContext;
 struct HostOptions;
 
+// How a run ends: its exit status, and whether it was abandoned, that is ended with the module still loaded (the
+// window closed, or start-up failed after loading it): the program must then end at once, without tearing anything
+// down.
+using HostEnded = std::function<void(int status, bool abandoned)>;
+
 // Runs the whole program on the backend, in a host context of its own: HostStart, then the passes as the backend runs
-// them (Backend::RunPasses), then HostStop. Returns the process exit status once the backend has run the last pass and
-// HostStop (every native backend does before RunPasses returns). *abandoned
-// tells that the run ended with the module still loaded (the window closed, or start-up failed after loading it): the
-// program must then end at once, without tearing anything down.
+// them (Backend::RunPasses), then HostStop; then calls ended once. Every native backend runs the last pass before
+// RunPasses returns, so ended comes before StartHost returns; a backend whose platform's own loop runs the passes (a
+// web page) returns at once and calls ended later, from that loop.
+void StartHost(platform::Backend& backend, const HostOptions& options, HostEnded ended);
+
+// StartHost for the backends that run every pass before RunPasses returns: the exit status, and in *abandoned
+// whether the run was abandoned.
 int RunHost(platform::Backend& backend, const HostOptions& options, bool* abandoned);
 
 // The run in three steps, on the context made current with its backend set. HostStart starts the host in its fixed

@@ -1,6 +1,7 @@
 // The kebzo program: parses the command line, starts the platform backend and runs the host.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "host/command_line.h"
@@ -14,6 +15,27 @@
 #ifndef KEBZO_VERSION
 #define KEBZO_VERSION "0.0.0"
 #endif
+
+namespace {
+
+struct EndOfRun {
+  kbz::platform::Backend* backend = nullptr;
+  bool ended = false;  // the run has ended
+  bool later = false;  // after main had returned
+  int status = 0;
+  bool abandoned = false;
+};
+
+// Ends the program where main cannot return to: the run was abandoned (it ends at once, without tearing down what
+// still runs), or it ended after main had returned.
+[[noreturn]] void EndProgram(const EndOfRun& end) {
+  end.backend->Finish();
+  std::fflush(stdout);
+  if (end.abandoned) std::_Exit(end.status);
+  std::exit(end.status);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   kbz::platform::UseStartingConsole();
@@ -38,15 +60,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   kbz::platform::SetFaultBackend(backend.get());
-  bool abandoned = false;
-  const int status = kbz::RunHost(*backend, options, &abandoned);
-  backend->Finish();
-  std::fflush(stdout);
-  if (abandoned) {
-    // The run was abandoned (the window closed) or start-up failed with the module loaded: end at once,
-    // without tearing down what is still running.
-    std::_Exit(status);
+  // A native backend ends the run before StartHost returns, and main ends the program. A platform whose own loop runs
+  // the passes (a web page) ends it after main has returned: the backend and the options stay until then, and that
+  // end ends the program with the run's status.
+  static EndOfRun end;
+  end.backend = backend.get();
+  auto runOptions = std::make_unique<kbz::HostOptions>(options);
+  kbz::StartHost(*backend, *runOptions, [](int status, bool abandoned) {
+    end.ended = true;
+    end.status = status;
+    end.abandoned = abandoned;
+    if (end.later) EndProgram(end);
+  });
+  if (!end.ended) {
+    end.later = true;
+    static_cast<void>(backend.release());
+    static_cast<void>(runOptions.release());
+    return 0;
   }
+  if (end.abandoned) EndProgram(end);
+  end.backend->Finish();
+  std::fflush(stdout);
   kbz::platform::SetFaultBackend(nullptr);
-  return status;
+  return end.status;
 }

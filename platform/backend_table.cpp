@@ -7,6 +7,9 @@
 
 namespace kbz::platform {
 
+#if KEBZO_BACKEND_WEB
+extern const BackendEntry kWebBackendEntry;
+#endif
 #if KEBZO_BACKEND_WIN32
 extern const BackendEntry kWin32BackendEntry;
 #endif
@@ -17,10 +20,13 @@ extern const BackendEntry kHeadlessBackendEntry;
 
 namespace {
 
-// The native Windows backend comes first where it is built, then the SDL2 backend: without --backend the
-// first is the one that starts, and a machine without a display makes it fail loudly rather than fall back to
-// the headless backend.
+// In a web page the web backend comes first. The native Windows backend comes first where it is built, then the SDL2
+// backend: without --backend the first is the one that starts, and a machine without a display makes it fail loudly
+// rather than fall back to the headless backend.
 constexpr std::array kTable = {
+#if KEBZO_BACKEND_WEB
+    &kWebBackendEntry,
+#endif
 #if KEBZO_BACKEND_WIN32
     &kWin32BackendEntry,
 #endif

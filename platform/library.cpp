@@ -3,7 +3,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#if !defined(__EMSCRIPTEN__)
 #include <link.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@ namespace kbz::platform {
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 struct RangeSearch {
   bool program = false;        // the first object: the program itself
   uintptr_t base = 0;          // else the library's load bias
@@ -45,6 +48,7 @@ int VisitImage(dl_phdr_info* info, size_t, void* data) {
   search->found = true;
   return 1;
 }
+#endif
 
 // dlerror() reports the last failure once and then clears it.
 void TakeLoaderError(std::string* reason, const char* fallback) {
@@ -101,6 +105,16 @@ void* FindSymbol(LibraryHandle library, const char* name, std::string* reason) {
   return symbol;
 }
 
+#if defined(__EMSCRIPTEN__)
+// A WebAssembly module has no range of addresses of its own that the loader could report: its code is not in
+// memory, and its data lies anywhere in the one memory. The crash report then names no module by address.
+bool LibraryImageRange(LibraryHandle, ImageRange*) { return false; }
+
+bool ProgramImageRange(ImageRange*, std::string* path) {
+  if (path != nullptr) *path = "kebzo";
+  return false;
+}
+#else
 bool LibraryImageRange(LibraryHandle library, ImageRange* range) {
   link_map* map = nullptr;
   if (library == nullptr || range == nullptr || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)
@@ -126,6 +140,7 @@ bool ProgramImageRange(ImageRange* range, std::string* path) {
   }
   return search.found;
 }
+#endif
 
 void CloseLibrary(LibraryHandle library) {
   if (library != nullptr) dlclose(library);

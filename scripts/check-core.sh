@@ -28,7 +28,7 @@ done
 # The layers: nothing includes a header of a layer above its own (or of a side-by-side folder of its own
 # layer), and nothing outside a backend's folder includes that backend's headers.
 #   0 base/       the log and the numeric conversions
-#   1 platform/   contracts (platform/*), then common/, then the backends (headless/ sdl/ win32/), then the
+#   1 platform/   contracts (platform/*), then common/, then the backends (headless/ sdl/ win32/ web/), then the
 #                 backend table (platform/backend_table.cpp), each step may include those before it
 #   2 render/
 #   3 video/  resources/  audio/   (side by side: none includes another)
@@ -59,7 +59,7 @@ layer_hits=$(
       function rank(p) {
         if (p ~ /^base\//) return 0
         if (p == "platform/backend_table.cpp") return 1.3
-        if (p ~ /^platform\/(headless|sdl|win32)\//) return 1.2
+        if (p ~ /^platform\/(headless|sdl|win32|web)\//) return 1.2
         if (p ~ /^platform\/common\//) return 1.1
         if (p ~ /^platform\//) return 1
         if (p ~ /^render\//) return 2
@@ -70,7 +70,7 @@ layer_hits=$(
       }
       # Its folder: the backend for a backend, the first part of the path otherwise.
       function unit(p) {
-        if (p ~ /^platform\/(headless|sdl|win32|common)\//) { split(p, q, "/"); return q[1] "/" q[2] }
+        if (p ~ /^platform\/(headless|sdl|win32|web|common)\//) { split(p, q, "/"); return q[1] "/" q[2] }
         split(p, q, "/"); return q[1]
       }
       {
@@ -81,7 +81,7 @@ layer_hits=$(
         rf = rank(file); rh = rank(header)
         if (rf < 0 || rh < 0) next
         why = ""
-        if (header ~ /^platform\/(headless|sdl|win32)\// && unit(header) != unit(file) &&
+        if (header ~ /^platform\/(headless|sdl|win32|web)\// && unit(header) != unit(file) &&
             file != "platform/backend_table.cpp" && !(file in allowed))
           why = "a backend header outside its backend"
         else if (rf < 9 && rh > rf)

@@ -34,8 +34,9 @@ set_windows=("${set_test[@]}" mingw-w64 libz-mingw-w64-dev wine64 pulseaudio pul
 set_bench=("${set_demo[@]}" libbenchmark-dev libpixman-1-dev libopenal-dev)
 set_bench_windows=("${set_windows[@]}" libbenchmark-dev libpixman-1-dev libopenal-dev)
 set_format=(clang-format)
-# The browser build has no packages yet.
-set_web=()
+# The browser build: emscripten (with its clang, lld and binaryen), node for its JavaScript optimizer (which needs
+# Debian's acorn module), python3 for its file packager, and the Linux build's tools for the demo's data.
+set_web=("${set_demo[@]}" emscripten nodejs node-acorn python3)
 
 list_only=0
 if [ "${1:-}" = --list ]; then

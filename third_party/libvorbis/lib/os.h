@@ -167,6 +167,28 @@ static __inline void vorbis_fpu_restore(vorbis_fpu_control fpu){
 #endif /* Special MSVC x64 implementation */
 
 
+/* WebAssembly: round to nearest with ties to even (f64.nearest), as the SSE2
+   path above does, so that the web build decodes to the samples of the others. */
+#if defined(__EMSCRIPTEN__) && !defined(VORBIS_FPU_CONTROL)
+#  define VORBIS_FPU_CONTROL
+
+typedef int vorbis_fpu_control;
+
+static __inline int vorbis_ftoi(double f){
+        return (int)__builtin_rint(f);
+}
+
+static __inline void vorbis_fpu_setround(vorbis_fpu_control *fpu){
+  (void)fpu;
+}
+
+static __inline void vorbis_fpu_restore(vorbis_fpu_control fpu){
+  (void)fpu;
+}
+
+#endif /* WebAssembly */
+
+
 /* If no special implementation was found for the current compiler / platform,
    use the default implementation here: */
 #ifndef VORBIS_FPU_CONTROL

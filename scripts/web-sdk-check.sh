@@ -8,7 +8,9 @@
 #   - the template's own ctest (kebzo_add_headless_test(): its game folder in the page's deterministic mode under
 #     node) passes;
 #   - the packed page itself runs in node (run_page.mjs --page, 120 frames, a screenshot) and exits 0, so its
-#     side module loaded and ran.
+#     side module loaded and ran;
+#   - a copy of the template with a C++ source and a DATA_DIR builds a page whose pack holds the data folder's
+#     files (nested ones too) beside prog.dll, and runs.
 # Prints the page folder. Needs a finished web build (./kebzo.sh web).
 set -euo pipefail
 build=$(cd "${1:?usage: web-sdk-check.sh <web build folder>}" && pwd)
@@ -61,5 +63,27 @@ node "$web/run_page.mjs" --page "$page" --keep "$work/page-run" -- --frames 120 
   >"$work/page-run.log" 2>&1 || { cat "$work/page-run.log"; fail "the page's program did not run the template"; }
 [ "$(head -c 8 "$work/page-run/shot.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
   fail "the page run wrote no screenshot"
+
+# A game's own files: a copy of the installed template with a C++ source beside its C one and a data folder
+# packed into its page.
+src=$work/game-src
+cp -r "$prefix/share/kebzo/template" "$src"
+mkdir -p "$src/data/sub"
+printf 'hello\n' >"$src/data/hello.txt"
+printf 'nested\n' >"$src/data/sub/nested.txt"
+printf 'extern "C" int game_cxx_part(int x) { return x + 1; }\n' >"$src/part.cpp"
+sed -i 's/^kebzo_add_module(game game.c)$/kebzo_add_module(game game.c part.cpp)/' "$src/CMakeLists.txt"
+grep -q 'part.cpp' "$src/CMakeLists.txt" || fail "the template's kebzo_add_module() line has changed; update this check"
+echo 'kebzo_add_web_page(data_page MODULE game DATA_DIR data OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pages/data)' \
+  >>"$src/CMakeLists.txt"
+cmake -S "$src" -B "$work/game" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$web/toolchain.cmake" >"$work/game-configure.log" 2>&1 ||
+  { cat "$work/game-configure.log"; fail "configuring the game with a data folder failed"; }
+cmake --build "$work/game" -j "${KEBZO_JOBS:-2}" >"$work/game-build.log" 2>&1 ||
+  { cat "$work/game-build.log"; fail "building the game with a data folder failed"; }
+for f in prog.dll image_tool.dll hello.txt sub/nested.txt; do
+  grep -q "\"/game/$f\"" "$work/game/pages/data/game.data.js" || fail "the data page's pack has no /game/$f"
+done
+node "$web/run_page.mjs" --page "$work/game/pages/data" -- --frames 30 >"$work/data-run.log" 2>&1 ||
+  { cat "$work/data-run.log"; fail "the data page did not run"; }
 
 echo "web-sdk-check: passed; the template's page: $page"

@@ -5,7 +5,10 @@
 #     (goal: the host's code at most 2 MB gzipped);
 #   - per frame, presenting and a full-screen alpha blend, and the mix of one 16 ms block, in node against the
 #     native build (goal: the blend at most 2x the native one), from bench_web_figures (bench/web/bench_web.cpp),
-#     built when a build is configured with -DKEBZO_WEB_FIGURES=ON; a build without it is skipped.
+#     built when a build is configured with -DKEBZO_WEB_FIGURES=ON; a build without it is skipped;
+#   - the time from page load to the first frame in headless chromium (bench/web/first_frame.mjs: the demo page
+#     served on 127.0.0.1, the browser's profile under <web build>/figures-profile; goal: at most 1 s after the
+#     data is loaded).
 # Run on an idle machine: the timings are wall-clock.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -57,4 +60,11 @@ else
   echo "Native build: no bin/bench_web_figures (configure $native with -DKEBZO_WEB_FIGURES=ON and build bench_web_figures)"
 fi
 echo
-echo "Goals: host code <= 2 MB gzip; first frame <= 1 s after the data is loaded (not measured here); alpha blend <= 2x native."
+if [ -f "$page/index.html" ] && command -v "${KEBZO_CHROMIUM:-chromium}" >/dev/null; then
+  echo "First frame in headless chromium (the demo page's deterministic mode):"
+  node "$root/bench/web/first_frame.mjs" "$page" "$web/figures-profile" | sed 's/^/  /'
+else
+  echo "First frame: no page or no chromium"
+fi
+echo
+echo "Goals: host code <= 2 MB gzip; first frame <= 1 s after the data is loaded; alpha blend <= 2x native sse2."

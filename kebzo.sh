@@ -185,7 +185,9 @@ case "$cmd" in
     ;;
   web-sdk)
     "$0" web
-    bash scripts/web-sdk-check.sh build-web
+    # The Linux SDK installed beside the web SDK gives a web build the asset tools.
+    build build kebzo image_tool kebzo_font_maker kebzo_image_maker
+    bash scripts/web-sdk-check.sh build-web build
     ;;
   package-windows)
     # Builds first when the Windows builds are missing (./kebzo.sh windows builds and tests them).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The web SDK checked from an install prefix, as a game developer uses it:
-#   scripts/web-sdk-check.sh <web build folder>
+#   scripts/web-sdk-check.sh <web build folder> [<Linux build folder>]
 # Installs the web build to <build>/sdk-check/prefix, builds the installed template (share/kebzo/template) with the
 # installed toolchain file into <build>/sdk-check/template, with its page (kebzo_add_web_page()), then checks:
 #   - the page folder holds index.html, kebzo.js, kebzo.wasm, game.data, game.data.js, the pack lists prog.dll
@@ -10,10 +10,13 @@
 #   - the packed page itself runs in node (run_page.mjs --page, 120 frames, a screenshot) and exits 0, so its
 #     side module loaded and ran;
 #   - a copy of the template with a C++ source and a DATA_DIR builds a page whose pack holds the data folder's
-#     files (nested ones too) beside prog.dll, and runs.
+#     files (nested ones too) beside prog.dll, and runs;
+#   - with a Linux build given: its install into the same prefix leaves the web SDK whole, and a font made at
+#     build time by the Linux SDK's tools (kebzo_make_font() in the web build) lands in the page's pack.
 # Prints the page folder. Needs a finished web build (./kebzo.sh web).
 set -euo pipefail
-build=$(cd "${1:?usage: web-sdk-check.sh <web build folder>}" && pwd)
+build=$(cd "${1:?usage: web-sdk-check.sh <web build folder> [<Linux build folder>]}" && pwd)
+native=${2:-}
 work=$build/sdk-check
 prefix=$work/prefix
 rm -rf "$work"
@@ -76,6 +79,18 @@ sed -i 's/^kebzo_add_module(game game.c)$/kebzo_add_module(game game.c part.cpp)
 grep -q 'part.cpp' "$src/CMakeLists.txt" || fail "the template's kebzo_add_module() line has changed; update this check"
 echo 'kebzo_add_web_page(data_page MODULE game DATA_DIR data OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pages/data)' \
   >>"$src/CMakeLists.txt"
+if [ -n "$native" ]; then
+  # Both SDKs in one prefix: the Linux install must not replace a file of the web SDK's.
+  (cd "$web" && find . -type f -exec sha256sum {} +) >"$work/web-sums"
+  cmake --install "$native" --prefix "$prefix" >>"$work/install.log"
+  (cd "$web" && sha256sum --quiet -c "$work/web-sums") || fail "installing the Linux SDK changed the web SDK"
+  [ -x "$prefix/bin/kebzo_font_maker" ] || fail "the Linux install has no kebzo_font_maker"
+  cat >>"$src/CMakeLists.txt" <<'CMAKE'
+kebzo_make_font(game_font OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR}/game SIZE 16 NAME sans16)
+add_dependencies(game game_font)
+kebzo_add_web_page(font_page MODULE game OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pages/font DEPENDS game_font)
+CMAKE
+fi
 cmake -S "$src" -B "$work/game" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$web/toolchain.cmake" >"$work/game-configure.log" 2>&1 ||
   { cat "$work/game-configure.log"; fail "configuring the game with a data folder failed"; }
 cmake --build "$work/game" -j "${KEBZO_JOBS:-2}" >"$work/game-build.log" 2>&1 ||
@@ -85,5 +100,10 @@ for f in prog.dll image_tool.dll hello.txt sub/nested.txt; do
 done
 node "$web/run_page.mjs" --page "$work/game/pages/data" -- --frames 30 >"$work/data-run.log" 2>&1 ||
   { cat "$work/data-run.log"; fail "the data page did not run"; }
+if [ -n "$native" ]; then
+  for f in sans16.kft sans16.png sans16.txt; do
+    grep -q "\"/game/$f\"" "$work/game/pages/font/game.data.js" || fail "the font page's pack has no /game/$f"
+  done
+fi
 
 echo "web-sdk-check: passed; the template's page: $page"

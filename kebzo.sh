@@ -21,6 +21,8 @@
 #                          Wine next to the Linux build's (scripts/bench-windows.sh)
 #   ./kebzo.sh web         build for web browsers with emscripten (build-web/, with the Linux build's tools from
 #                          build/) and leave the page in build-web/page/ (docs/web.md)
+#   ./kebzo.sh web-sdk     the web SDK from an install prefix: installs build-web/, builds the installed template
+#                          and its page with the installed toolchain file, runs them in node (scripts/web-sdk-check.sh)
 #   ./kebzo.sh format      format the sources with the repository's .clang-format
 #   ./kebzo.sh soak        the demo for an hour of game time headless and ten minutes in a window on Xvfb, with
 #                          memory, handles, kbz.log and sound underruns sampled (scripts/soak.sh; not in CI)
@@ -182,6 +184,12 @@ case "$cmd" in
       -DKEBZO_WERROR=ON -DKEBZO_NATIVE_BUILD_DIR="$root/build"
     build build-web
     echo "The page: $root/build-web/page/ (serve it, e.g. node scripts/web/serve.mjs build-web/page)"
+    ;;
+  web-sdk)
+    "$0" web
+    # The Linux SDK installed beside the web SDK gives a web build the asset tools.
+    build build kebzo image_tool kebzo_font_maker kebzo_image_maker
+    bash scripts/web-sdk-check.sh build-web build
     ;;
   package-windows)
     # Builds first when the Windows builds are missing (./kebzo.sh windows builds and tests them).

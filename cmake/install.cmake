@@ -4,8 +4,9 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The web build's product is its page (build-web/page/, cmake/web_page.cmake), not an installed SDK.
+# The web build's page is build-web/page/ (cmake/web_page.cmake); its install is the SDK for the web.
 if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/install_web.cmake)
   return()
 endif()
 

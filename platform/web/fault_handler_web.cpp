@@ -32,13 +32,6 @@ void FaultCloseFile(int fd) {
   if (fd >= 0) close(fd);
 }
 
-void FaultWrite(int fd, const char* text) {
-  if (text == nullptr) return;
-  size_t n = 0;
-  while (text[n] != '\0') ++n;
-  FaultWriteBytes(fd, text, n);
-}
-
 bool FaultWriteBytes(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);

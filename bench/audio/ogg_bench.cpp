@@ -120,8 +120,8 @@ void StreamingShare(const std::string& dir) {
   options.name = "headless";
   std::string error;
   std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options, &error);
-  auto state = std::make_unique<zaxo::AudioState>();  // the mixer's state, linked for the measurement
-  LinkAudio(*state, {&backend->clock(), backend->soundDevice(), &backend->periodic()});
+  auto mixerState = std::make_unique<zaxo::AudioState>();  // the mixer's state, linked for the measurement
+  LinkAudio(*mixerState, {&backend->clock(), backend->soundDevice(), &backend->periodic()});
   zaxo::ZAXO_SetLogCallback(nullptr);
   // 36 channels: records 0 to 31 are mono and are the ones play searches.
   zaxo::ZAXO_InitAudio(44100, 36, 1);

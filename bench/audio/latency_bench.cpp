@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     std::printf("SDL2 backend not available: %s\n", error.c_str());
     return 0;
   }
-  auto state = std::make_unique<zaxo::AudioState>();  // the mixer's state, linked for the measurement
-  LinkAudio(*state, {&backend->clock(), backend->soundDevice(), &backend->periodic()});
+  auto mixerState = std::make_unique<zaxo::AudioState>();  // the mixer's state, linked for the measurement
+  LinkAudio(*mixerState, {&backend->clock(), backend->soundDevice(), &backend->periodic()});
   zaxo::ZAXO_SetLogCallback(nullptr);
   if (!zaxo::ZAXO_InitAudio(44100, 16, 0)) {
     std::printf("no audio device\n");

@@ -120,8 +120,7 @@ void StreamingShare(const std::string& dir) {
   options.name = "headless";
   std::string error;
   std::unique_ptr<platform::Backend> backend = platform::CreateBackend(options, &error);
-  auto state = std::make_unique<zaxo::AudioState>();  // the mixer's state, linked for the measurement
-  LinkAudio(*state, {&backend->clock(), backend->soundDevice(), &backend->periodic()});
+  ZAXO_UsePlatform(&backend->clock(), backend->soundDevice(), &backend->periodic());
   zaxo::ZAXO_SetLogCallback(nullptr);
   // 36 channels: records 0 to 31 are mono and are the ones play searches.
   zaxo::ZAXO_InitAudio(44100, 36, 1);
@@ -152,7 +151,7 @@ void StreamingShare(const std::string& dir) {
   std::printf("%d channels of streamed mono Ogg, %.1f s: refills %.1f ms of CPU, %.3f %% of one core\n", playing,
               seconds, busy * 1e3, 100.0 * busy / seconds);
   zaxo::ZAXO_ShutdownAudio();
-  UnlinkAudio();
+  ZAXO_UsePlatform(nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -162,9 +161,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   char dir[] = "/tmp/kebzo_ogg_benchXXXXXX";
   if (mkdtemp(dir) == nullptr) return 1;
+  auto mixerState = std::make_unique<kbz::zaxo::AudioState>();  // the mixer's state, linked for every measurement
+  kbz::LinkAudio(*mixerState, {});
   kbz::zaxo::ZAXO_SetLogCallback(nullptr);
   kbz::bench::LoadOverhead(dir);
   kbz::bench::StreamingShare(dir);
   std::system((std::string("rm -rf '") + dir + "'").c_str());
+  kbz::UnlinkAudio();
   return 0;
 }

@@ -1,0 +1,253 @@
+// The web page against the native headless reference: the scripted demo's picture and sound, input from the
+// browser, the per-user folder across a reload, sound in both periodic modes, and the crash report.
+import assert from 'node:assert/strict';
+import { cpSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  NATIVE_DIR,
+  PAGE_DIR,
+  decodePng,
+  firstDifference,
+  hasPack,
+  nativeModuleFolder,
+  openSession,
+  pageUrl,
+  runNative,
+  scratchDir,
+} from './support.mjs';
+
+const PROBE = 'probe'; // the pack of tests/web/modules/web_probe.c in the page's kbz-test/
+const pageMissing = existsSync(path.join(PAGE_DIR, 'index.html')) ? false : `no page in ${PAGE_DIR} (./kebzo.sh web builds it)`;
+const probeMissing = pageMissing || (hasPack(PROBE) ? false : `the page has no kbz-test/${PROBE} pack of the input probe module`);
+
+// The demo's scripted run, as tests/examples checks it natively.
+const DEMO_RUN = { frames: '600', input: 'demo-input.txt', screenshot: 'shot.png', 'audio-out': 'audio.wav' };
+
+describe('the scripted demo', { skip: pageMissing }, () => {
+  let native, session, scratch;
+  before(async () => {
+    scratch = scratchDir('demo');
+    const game = path.join(scratch.dir, 'demo');
+    cpSync(path.join(NATIVE_DIR, 'games/demo'), game, { recursive: true });
+    const args = Object.entries(DEMO_RUN).flatMap(([k, v]) => [`--${k}`, v]);
+    const run = runNative(args, game);
+    assert.equal(run.status, 0, `the native reference run failed:\n${run.out.slice(-2000)}\n${run.err}`);
+    native = { shot: readFileSync(path.join(game, 'shot.png')), audio: readFileSync(path.join(game, 'audio.wav')) };
+    session = await openSession();
+  });
+  after(async () => {
+    await session?.close();
+    scratch?.remove();
+  });
+
+  test('draws and sounds exactly as the native headless run', async () => {
+    const { page, url } = session;
+    await page.goto(pageUrl(url, { ...DEMO_RUN, scale: '1' }));
+    const state = await page.waitForState(['done', 'crashed', 'failed'], 300000);
+    const exitCode = await page.evaluate('window.kebzo.exitCode');
+    assert.equal(state, 'done', `the page ended ${state} (${exitCode})`);
+    assert.equal(exitCode, 0);
+
+    const expected = decodePng(native.shot);
+    const shown = decodePng(await page.screenshotCanvas());
+    const canvasDiff = firstDifference(shown, expected);
+    const written = await page.readFile('shot.png');
+    assert.ok(written, 'the page wrote no screenshot file');
+    const fileDiff = firstDifference(decodePng(written), expected);
+    if (canvasDiff || fileDiff) {
+      const keep = scratchDir('demo-diff').dir;
+      writeFileSync(path.join(keep, 'native.png'), native.shot);
+      writeFileSync(path.join(keep, 'canvas.png'), await page.screenshotCanvas());
+      writeFileSync(path.join(keep, 'page-file.png'), written);
+      assert.fail(`canvas: ${canvasDiff || 'equal'}; screenshot file: ${fileDiff || 'equal'} (pictures kept in ${keep})`);
+    }
+
+    const audio = await page.readFile('audio.wav');
+    assert.ok(audio, 'the page wrote no audio capture');
+    assert.equal(audio.length, native.audio.length, 'the audio captures differ in length');
+    const at = audio.findIndex((b, i) => b !== native.audio[i]);
+    assert.equal(at, -1, `the audio captures differ from byte ${at}`);
+  });
+});
+
+// Each step: the input script's lines (one pass each) and the same input through the browser. at: the canvas's
+// top left corner in page pixels (the canvas is shown one to one).
+const INPUT_STEPS = [
+  { lines: ['key down 37'], act: (p) => p.keyDown('ArrowLeft') },
+  { lines: ['key up 37'], act: (p) => p.keyUp('ArrowLeft') },
+  { lines: ['key down 65', 'char 97'], act: (p) => p.keyDown('A') },
+  { lines: ['key up 65'], act: (p) => p.keyUp('A') },
+  { lines: ['key down 13', 'char 13'], act: (p) => p.keyDown('Enter') },
+  { lines: ['key up 13'], act: (p) => p.keyUp('Enter') },
+  { lines: ['key down 32', 'char 32'], act: (p) => p.keyDown('Space') },
+  { lines: ['key up 32'], act: (p) => p.keyUp('Space') },
+  { lines: ['mouse move 100 80'], act: (p, at) => p.mouse('mouseMoved', at.x + 100, at.y + 80) },
+  { lines: ['mouse down left 100 80'], act: (p, at) => p.mouse('mousePressed', at.x + 100, at.y + 80, 'left') },
+  { lines: ['mouse up left 100 80'], act: (p, at) => p.mouse('mouseReleased', at.x + 100, at.y + 80, 'left') },
+  { lines: ['mouse move 250 200'], act: (p, at) => p.mouse('mouseMoved', at.x + 250, at.y + 200) },
+  { lines: ['mouse down right 250 200'], act: (p, at) => p.mouse('mousePressed', at.x + 250, at.y + 200, 'right') },
+  { lines: ['mouse up right 250 200'], act: (p, at) => p.mouse('mouseReleased', at.x + 250, at.y + 200, 'right') },
+  { lines: ['mouse down middle 250 200'], act: (p, at) => p.mouse('mousePressed', at.x + 250, at.y + 200, 'middle') },
+  { lines: ['mouse up middle 250 200'], act: (p, at) => p.mouse('mouseReleased', at.x + 250, at.y + 200, 'middle') },
+  // One notch of the wheel: 120 CSS pixels in the browser's pixel delta mode.
+  { lines: ['wheel 120'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, 0, -120) },
+  { lines: ['wheel -240'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, 0, 240) },
+  { lines: ['wheel 0 -120'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, -120, 0) },
+];
+const FIRST_PASS = 10;
+const PASSES_PER_STEP = 4;
+const PROBE_LINE = /^wprobe: (\d+) ((?:ev|mouse|wheel|pad) .*)$/;
+
+// The probe's input lines of a log, each as [frame, text without the frame].
+function probeLines(lines) {
+  return lines.map((l) => PROBE_LINE.exec(l.trimEnd())).filter(Boolean).map((m) => [Number(m[1]), m[2]]);
+}
+
+// Clicks the "click to play" screen and waits until the host runs.
+async function clickToPlay(page) {
+  await page.waitForState('click-to-play');
+  const box = await page.box('#kebzo-canvas');
+  const x = box.x + box.width / 2, y = box.y + box.height / 2;
+  await page.mouse('mouseMoved', x, y);
+  await page.mouse('mousePressed', x, y, 'left');
+  await page.mouse('mouseReleased', x, y, 'left');
+  await page.waitForState('running', 60000);
+}
+
+describe('input from the browser', { skip: probeMissing }, () => {
+  let scratch, session;
+  before(async () => {
+    scratch = scratchDir('input');
+    session = await openSession();
+  });
+  after(async () => {
+    await session?.close();
+    scratch?.remove();
+  });
+
+  test('keys, mouse and wheel reach the module as the input script gives them', async () => {
+    // The native reference: the steps as a script, a few passes apart.
+    const game = nativeModuleFolder('web_probe', scratch.dir);
+    const passes = INPUT_STEPS.map((_, i) => FIRST_PASS + i * PASSES_PER_STEP);
+    const script = INPUT_STEPS.flatMap((s, i) => s.lines.map((l) => `${passes[i]} ${l}`)).join('\n') + '\n';
+    writeFileSync(path.join(game, 'input.txt'), script);
+    const frames = passes.at(-1) + PASSES_PER_STEP;
+    const run = runNative(['--frames', String(frames), '--input', 'input.txt'], game);
+    assert.equal(run.status, 0, `the native run failed:\n${run.out.slice(-2000)}\n${run.err}`);
+    const native = probeLines(run.out.split('\n'));
+    // The lines each step gives: those of the frame after its pass (the events arrive before that frame).
+    const perStep = passes.map((p) => native.filter(([f]) => f === p + 1).map(([, text]) => text));
+    assert.equal(perStep.flat().length, native.length, `native lines outside the steps' frames:\n${run.out}`);
+    perStep.forEach((lines, i) => assert.ok(lines.length > 0, `step ${INPUT_STEPS[i].lines} gave nothing natively`));
+
+    const { page, url } = session;
+    await page.goto(pageUrl(url, { game: PROBE, scale: '1' }));
+    await clickToPlay(page);
+    await page.waitFor('window.kebzo.log.some((l) => l.startsWith("wprobe: ready"))', { what: 'the probe ready' });
+    await page.evaluate('document.getElementById("kebzo-canvas").focus(), 1');
+    const base = probeLines(await page.evaluate('window.kebzo.log')).length;
+    const at = await page.box('#kebzo-canvas');
+    let wanted = base;
+    for (const [i, step] of INPUT_STEPS.entries()) {
+      await step.act(page, at);
+      // Each step's events must have been handled (in a pass of their own) before the next step's are sent.
+      wanted += perStep[i].length;
+      await page.waitFor(`window.kebzo.log.filter((l) => ${PROBE_LINE}.test(l.trimEnd())).length >= ${wanted}`, {
+        timeoutMs: 30000,
+        what: `the module's lines for "${step.lines.join(', ')}" (native: ${perStep[i].join('; ')})`,
+      });
+    }
+    const web = probeLines(await page.evaluate('window.kebzo.log'))
+      .slice(base)
+      .map(([, text]) => text);
+    assert.deepEqual(web, perStep.flat());
+  });
+
+  test('gamepads', { skip: 'no gamepad can be injected through the DevTools protocol' }, () => {});
+});
+
+describe('the per-user folder', { skip: probeMissing }, () => {
+  let session;
+  before(async () => {
+    session = await openSession();
+  });
+  after(async () => {
+    await session?.close();
+  });
+
+  test('keeps a file the module wrote across a reload of the page', async (t) => {
+    const { page, url } = session;
+    await page.goto(pageUrl(url, { game: PROBE, frames: '5', scale: '1' }));
+    assert.equal(await page.waitForState(['done', 'crashed', 'failed']), 'done');
+    let log = await page.evaluate('window.kebzo.log.join("\\n")');
+    const dir = /wprobe: userdir (-?\d+) \[(.*)\]/.exec(log);
+    assert.ok(dir, `the probe did not log its per-user folder:\n${log}`);
+    if (Number(dir[1]) < 0) {
+      t.skip('this build has no per-user folder (GetUserDir gives -1)');
+      return;
+    }
+    assert.match(log, /wprobe: user wrote 0/, 'a fresh browser profile already had the file');
+    const note = await page.readFile(dir[2] + 'note.txt');
+    assert.equal(note?.toString(), 'kept across runs');
+
+    await page.reload();
+    assert.equal(await page.waitForState(['done', 'crashed', 'failed']), 'done');
+    log = await page.evaluate('window.kebzo.log.join("\\n")');
+    assert.match(log, /wprobe: user found \[kept across runs\]/, `after the reload:\n${log}`);
+  });
+});
+
+describe('sound in real time', { skip: pageMissing }, () => {
+  // The modes: the periodic work cooperative in a plain page, on a thread in a cross-origin isolated one.
+  for (const mode of [
+    { name: 'cooperative, in a plain page', isolated: false, threaded: false },
+    { name: 'threaded, in an isolated page', isolated: true, threaded: true },
+  ]) {
+    test(`the demo plays sound after the click (${mode.name})`, async (t) => {
+      const session = await openSession(undefined, { isolated: mode.isolated });
+      try {
+        const { page, url } = session;
+        await page.goto(pageUrl(url, {}));
+        assert.equal(await page.evaluate('window.crossOriginIsolated'), mode.isolated);
+        await clickToPlay(page);
+        const threaded = await page.evaluate('window.kebzo.threaded');
+        if (mode.threaded && threaded !== true) {
+          t.skip('this build has no threaded variant (window.kebzo.threaded is false in an isolated page)');
+          return;
+        }
+        assert.equal(threaded, mode.threaded);
+        const first = await page.evaluate('window.kebzo.soundSamples');
+        assert.equal(typeof first, 'number');
+        // Some 0.2 s of sound at the device's rate, pulled after the first look.
+        await page.waitFor(`window.kebzo.soundSamples > ${first} + 8192`, { timeoutMs: 60000, what: 'sound pulled' });
+        assert.equal(await page.evaluate('window.kebzo.state'), 'running');
+      } finally {
+        await session.close();
+      }
+    });
+  }
+});
+
+describe('a module that traps', { skip: probeMissing }, () => {
+  test('shows the crash report', async () => {
+    const session = await openSession();
+    try {
+      const { page, url } = session;
+      await page.goto(pageUrl(url, { game: PROBE, scale: '1' }));
+      await clickToPlay(page);
+      await page.waitFor('window.kebzo.log.some((l) => l.startsWith("wprobe: ready"))', { what: 'the probe ready' });
+      await page.evaluate('document.getElementById("kebzo-canvas").focus(), 1');
+      await page.keyDown('F9');
+      assert.equal(await page.waitForState(['crashed', 'done', 'failed'], 60000), 'crashed');
+      assert.equal(await page.evaluate('window.kebzo.exitCode'), 70);
+      const report = await page.evaluate('window.kebzo.crashReport');
+      assert.ok(typeof report === 'string' && report.trim().length > 0, 'no crash report text');
+      const shown = await page.evaluate('(() => { const e = document.getElementById("kebzo-crash"); return e && e.textContent; })()');
+      assert.ok(shown, 'no #kebzo-crash element with text');
+      assert.ok(shown.includes(report.trim().split('\n')[0]), `the page shows:\n${shown}\nthe report:\n${report}`);
+    } finally {
+      await session.close();
+    }
+  });
+});

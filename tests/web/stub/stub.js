@@ -1,0 +1,94 @@
+// The stand-in page's behaviour: window.kebzo's states, files, log and sound count; the probe module's log lines
+// from DOM events; the scripted demo's results copied from a native run (ref/).
+'use strict';
+(() => {
+  const params = new URLSearchParams(location.search);
+  const game = params.get('game') || 'demo';
+  const files = new Map();
+  const canvas = document.getElementById('kebzo-canvas');
+  const k = (window.kebzo = {
+    state: 'loading', exitCode: undefined, log: [], crashReport: undefined,
+    threaded: window.crossOriginIsolated === true && !params.has('no-threads'), soundSamples: 0,
+    readFile(name) {
+      const data = files.get(name.replace(/^\.\//, ''));
+      if (data === undefined) return null;
+      let text = '';
+      for (const b of data) text += String.fromCharCode(b);
+      return btoa(text);
+    },
+  });
+  const log = (line) => { k.log.push(line); console.log(line); };
+  const end = (state, code) => { k.state = state; k.exitCode = code; };
+  const VK = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, Enter: 13, Escape: 27, Space: 32, F9: 120 };
+  const vkOf = (e) => VK[e.code] || (/^Key[A-Z]$/.test(e.code) ? e.code.charCodeAt(3) : 0);
+  let frame = 0, mouse = [0, 0], seen = [0, 0], wheel = [0, 0];
+
+  function probe() {
+    const dir = '/home/web_user/.local/share/kebzo-tests/web-probe/';
+    log(`wprobe: userdir ${dir.length} [${dir}]`);
+    const note = localStorage.getItem('note');
+    if (note !== null) log(`wprobe: user found [${note}]`);
+    else { localStorage.setItem('note', 'kept across runs'); log('wprobe: user wrote 0'); }
+    files.set(dir + 'note.txt', new TextEncoder().encode(localStorage.getItem('note')));
+    const at = (e) => [Math.floor(e.clientX - canvas.getBoundingClientRect().left), Math.floor(e.clientY - canvas.getBoundingClientRect().top)];
+    const ev = (kind, a = 0, b = 0, c = 0) => log(`wprobe: ${frame + 1} ev ${kind} ${a} ${b} ${c}`);
+    document.addEventListener('keydown', (e) => {
+      ev(16, vkOf(e));
+      if (vkOf(e) === 120) { k.crashReport = 'integer divide by zero in prog.dll'; const pre = document.getElementById('kebzo-crash'); pre.textContent = k.crashReport; pre.hidden = false; end('crashed', 70); }
+    });
+    document.addEventListener('keypress', (e) => ev(1, e.charCode));
+    document.addEventListener('keyup', (e) => ev(17, vkOf(e)));
+    canvas.addEventListener('mousemove', (e) => { mouse = at(e); });
+    canvas.addEventListener('mousedown', (e) => ev(3, ...at(e), 510 + [0, 2, 1][e.button]));
+    canvas.addEventListener('mouseup', (e) => ev(18, ...at(e), 510 + [0, 2, 1][e.button]));
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    canvas.addEventListener('wheel', (e) => { const dy = -e.deltaY, dx = e.deltaX; wheel = [wheel[0] + dx, wheel[1] + dy]; ev(19, dy, dx); e.preventDefault(); });
+    const pass = () => {
+      if (k.state !== 'running') return;
+      ++frame;
+      if (frame === 1) { seen = mouse; log('wprobe: ready'); }
+      else if (mouse[0] !== seen[0] || mouse[1] !== seen[1]) { seen = mouse; log(`wprobe: ${frame} mouse ${mouse[0]} ${mouse[1]}`); }
+      if (wheel[0] || wheel[1]) { log(`wprobe: ${frame} wheel ${wheel[0]} ${wheel[1]}`); wheel = [0, 0]; }
+      if (params.has('frames') && frame >= Number(params.get('frames'))) end('done', 0); else requestAnimationFrame(pass);
+    };
+    requestAnimationFrame(pass);
+  }
+
+  async function scriptedDemo() {
+    const get = async (name) => new Uint8Array(await (await fetch(name)).arrayBuffer());
+    const shot = await get('ref/shot.png');
+    files.set(params.get('screenshot'), shot);
+    files.set(params.get('audio-out'), await get('ref/audio.wav'));
+    const picture = await createImageBitmap(new Blob([shot], { type: 'image/png' }));
+    canvas.width = picture.width; canvas.height = picture.height;
+    canvas.getContext('2d').drawImage(picture, 0, 0);
+    log('demo: goodbye (stand-in)');
+    end('done', 0);
+  }
+
+  function sound() {
+    const context = new AudioContext();
+    const node = context.createScriptProcessor(2048, 0, 2);
+    node.onaudioprocess = (e) => { k.soundSamples += e.outputBuffer.length; };
+    node.connect(context.destination);
+    context.resume();
+  }
+
+  if (game === 'probe') { canvas.width = 320; canvas.height = 240; }
+  if (params.has('frames')) {
+    k.state = 'running';
+    if (game === 'probe') probe(); else scriptedDemo().catch((e) => { log(String(e)); end('failed', 1); });
+  } else {
+    k.state = 'click-to-play';
+    const play = document.getElementById('kebzo-play');
+    play.hidden = false;
+    const start = () => {
+      play.hidden = true;
+      canvas.removeEventListener('click', start); play.removeEventListener('click', start);
+      sound();
+      k.state = 'running';
+      if (game === 'probe') probe();
+    };
+    canvas.addEventListener('click', start); play.addEventListener('click', start);
+  }
+})();

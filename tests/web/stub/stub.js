@@ -57,12 +57,12 @@
   async function scriptedDemo() {
     const get = async (name) => new Uint8Array(await (await fetch(name)).arrayBuffer());
     const shot = await get('ref/shot.png');
-    files.set(params.get('screenshot'), shot);
-    files.set(params.get('audio-out'), await get('ref/audio.wav'));
+    if (params.has('screenshot')) files.set(params.get('screenshot'), shot);
+    if (params.has('audio-out')) files.set(params.get('audio-out'), await get('ref/audio.wav'));
     const picture = await createImageBitmap(new Blob([shot], { type: 'image/png' }));
     canvas.width = picture.width; canvas.height = picture.height;
     canvas.getContext('2d').drawImage(picture, 0, 0);
-    log('demo: goodbye (stand-in)');
+    log(`demo: goodbye after ${params.get('frames')} frames (stand-in)`);
     end('done', 0);
   }
 

@@ -3,7 +3,7 @@
 # present.
 #   scripts/install-deps.sh [SET...]     SET: demo (the default), test, asan, tsan, fuzz, sdk, check-windows,
 #                                        windows, bench,
-#                                        bench-windows, format, web, all
+#                                        bench-windows, format, web, test-web, all
 #   scripts/install-deps.sh --list SET   print the set's packages, one a line, and install nothing
 set -euo pipefail
 
@@ -36,6 +36,8 @@ set_bench_windows=("${set_windows[@]}" libbenchmark-dev libpixman-1-dev libopena
 set_format=(clang-format)
 # The browser build has no packages yet.
 set_web=()
+# The browser tests and the web package: node (the server, the tests' runner), headless chromium, zip and unzip.
+set_test_web=(nodejs chromium zip unzip)
 
 list_only=0
 if [ "${1:-}" = --list ]; then
@@ -60,13 +62,14 @@ for set_name in "$@"; do
     bench-windows) packages+=("${set_bench_windows[@]}") ;;
     format) packages+=("${set_format[@]}") ;;
     web) packages+=("${set_web[@]}") ;;
+    test-web | package-web) packages+=("${set_test_web[@]}") ;;
     all)
-      packages+=("${set_windows[@]}" "${set_sdk[@]}" "${set_fuzz[@]}" "${set_bench[@]}" "${set_format[@]}")
+      packages+=("${set_windows[@]}" "${set_sdk[@]}" "${set_fuzz[@]}" "${set_bench[@]}" "${set_format[@]}" "${set_test_web[@]}")
       want_clang_runtime=1
       ;;
     *)
       echo "install-deps.sh: unknown set '$set_name' (demo, test, asan, tsan, fuzz, sdk, windows, bench," \
-           "bench-windows, format, web, all)" >&2
+           "bench-windows, format, web, test-web, all)" >&2
       exit 2
       ;;
   esac

@@ -20,6 +20,8 @@ import {
 const PROBE = 'probe'; // the pack of tests/web/modules/web_probe.c in the page's kbz-test/
 const pageMissing = existsSync(path.join(PAGE_DIR, 'index.html')) ? false : `no page in ${PAGE_DIR} (./kebzo.sh web builds it)`;
 const probeMissing = pageMissing || (hasPack(PROBE) ? false : `the page has no kbz-test/${PROBE} pack of the input probe module`);
+// Pads: the web build reads them through the Gamepad API (KEBZO_WEB_PADS=0 while it has none).
+const padsMissing = process.env.KEBZO_WEB_PADS === '0' ? 'KEBZO_WEB_PADS=0: the page reads no gamepads' : false;
 
 // The demo's scripted run, as tests/examples checks it natively.
 const DEMO_RUN = { frames: '600', input: 'demo-input.txt', screenshot: 'shot.png', 'audio-out': 'audio.wav' };
@@ -115,6 +117,77 @@ async function clickToPlay(page) {
   await page.waitForState('running', 60000);
 }
 
+// Standard-mapping gamepad buttons and axes, and the fake pad the page sees instead of the Gamepad API's (the
+// DevTools protocol cannot plug one in): window.kbzTestPad.connect(), .button(index, down), .axis(index, value).
+const FAKE_PAD = `(() => {
+  const pad = { id: 'KEBZO test pad (STANDARD GAMEPAD)', index: 0, connected: false, mapping: 'standard', timestamp: 0,
+                axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+  const touch = () => { pad.timestamp = performance.now(); };
+  const announce = (type) => { const e = new Event(type); Object.defineProperty(e, 'gamepad', { value: pad }); window.dispatchEvent(e); };
+  Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [pad.connected ? pad : null, null, null, null] });
+  window.kbzTestPad = {
+    connect() { pad.connected = true; touch(); announce('gamepadconnected'); },
+    disconnect() { pad.connected = false; touch(); announce('gamepaddisconnected'); },
+    button(i, down) { pad.buttons[i] = { pressed: down, touched: down, value: down ? 1 : 0 }; touch(); },
+    axis(i, v) { pad.axes[i] = v; touch(); },
+  };
+})()`;
+const pad = (call) => (p) => p.evaluate(`window.kbzTestPad.${call}, 1`);
+const PAD_STEPS = [
+  { lines: ['pad connect 0 KEBZO test pad'], act: pad('connect()') },
+  { lines: ['pad down 0 a'], act: pad('button(0, true)') },
+  { lines: ['pad up 0 a'], act: pad('button(0, false)') },
+  { lines: ['pad down 0 dpleft'], act: pad('button(14, true)') },
+  { lines: ['pad up 0 dpleft'], act: pad('button(14, false)') },
+  { lines: ['pad down 0 start'], act: pad('button(9, true)') },
+  { lines: ['pad up 0 start'], act: pad('button(9, false)') },
+  { lines: ['pad axis 0 leftx 32767'], act: pad('axis(0, 1)') },
+  { lines: ['pad axis 0 leftx 0'], act: pad('axis(0, 0)') },
+  { lines: ['pad axis 0 righty -32768'], act: pad('axis(3, -1)') },
+  { lines: ['pad axis 0 righty 0'], act: pad('axis(3, 0)') },
+  { lines: ['pad axis 0 triggerright 32767'], act: pad('button(7, true)') },
+  { lines: ['pad axis 0 triggerright 0'], act: pad('button(7, false)') },
+  { lines: ['pad disconnect 0'], act: pad('disconnect()') },
+];
+
+// Runs the steps natively from an input script and in the page through the browser, and compares the module's
+// lines. Each step's input must have been handled (in passes of its own) before the next step's is sent.
+async function compareInput(session, scratchDirPath, steps) {
+  const game = nativeModuleFolder('web_probe', scratchDirPath);
+  const passes = steps.map((_, i) => FIRST_PASS + i * PASSES_PER_STEP);
+  const script = steps.flatMap((s, i) => s.lines.map((l) => `${passes[i]} ${l}`)).join('\n') + '\n';
+  writeFileSync(path.join(game, 'input.txt'), script);
+  const frames = passes.at(-1) + PASSES_PER_STEP;
+  const run = runNative(['--frames', String(frames), '--input', 'input.txt'], game);
+  assert.equal(run.status, 0, `the native run failed:\n${run.out.slice(-2000)}\n${run.err}`);
+  const native = probeLines(run.out.split('\n'));
+  // The lines each step gives: those of the frame after its pass (the events arrive before that frame).
+  const perStep = passes.map((p) => native.filter(([f]) => f === p + 1).map(([, text]) => text));
+  assert.equal(perStep.flat().length, native.length, `native lines outside the steps' frames:\n${run.out}`);
+  perStep.forEach((lines, i) => assert.ok(lines.length > 0, `step ${steps[i].lines} gave nothing natively`));
+
+  const { page, url } = session;
+  await page.goto(pageUrl(url, { game: PROBE, scale: '1' }));
+  await clickToPlay(page);
+  await page.waitFor('window.kebzo.log.some((l) => l.startsWith("wprobe: ready"))', { what: 'the probe ready' });
+  await page.evaluate('document.getElementById("kebzo-canvas").focus(), 1');
+  const base = probeLines(await page.evaluate('window.kebzo.log')).length;
+  const at = await page.box('#kebzo-canvas');
+  let wanted = base;
+  for (const [i, step] of steps.entries()) {
+    await step.act(page, at);
+    wanted += perStep[i].length;
+    await page.waitFor(`window.kebzo.log.filter((l) => ${PROBE_LINE}.test(l.trimEnd())).length >= ${wanted}`, {
+      timeoutMs: 30000,
+      what: `the module's lines for "${step.lines.join(', ')}" (native: ${perStep[i].join('; ')})`,
+    });
+  }
+  const web = probeLines(await page.evaluate('window.kebzo.log'))
+    .slice(base)
+    .map(([, text]) => text);
+  assert.deepEqual(web, perStep.flat());
+}
+
 describe('input from the browser', { skip: probeMissing }, () => {
   let scratch, session;
   before(async () => {
@@ -127,44 +200,13 @@ describe('input from the browser', { skip: probeMissing }, () => {
   });
 
   test('keys, mouse and wheel reach the module as the input script gives them', async () => {
-    // The native reference: the steps as a script, a few passes apart.
-    const game = nativeModuleFolder('web_probe', scratch.dir);
-    const passes = INPUT_STEPS.map((_, i) => FIRST_PASS + i * PASSES_PER_STEP);
-    const script = INPUT_STEPS.flatMap((s, i) => s.lines.map((l) => `${passes[i]} ${l}`)).join('\n') + '\n';
-    writeFileSync(path.join(game, 'input.txt'), script);
-    const frames = passes.at(-1) + PASSES_PER_STEP;
-    const run = runNative(['--frames', String(frames), '--input', 'input.txt'], game);
-    assert.equal(run.status, 0, `the native run failed:\n${run.out.slice(-2000)}\n${run.err}`);
-    const native = probeLines(run.out.split('\n'));
-    // The lines each step gives: those of the frame after its pass (the events arrive before that frame).
-    const perStep = passes.map((p) => native.filter(([f]) => f === p + 1).map(([, text]) => text));
-    assert.equal(perStep.flat().length, native.length, `native lines outside the steps' frames:\n${run.out}`);
-    perStep.forEach((lines, i) => assert.ok(lines.length > 0, `step ${INPUT_STEPS[i].lines} gave nothing natively`));
-
-    const { page, url } = session;
-    await page.goto(pageUrl(url, { game: PROBE, scale: '1' }));
-    await clickToPlay(page);
-    await page.waitFor('window.kebzo.log.some((l) => l.startsWith("wprobe: ready"))', { what: 'the probe ready' });
-    await page.evaluate('document.getElementById("kebzo-canvas").focus(), 1');
-    const base = probeLines(await page.evaluate('window.kebzo.log')).length;
-    const at = await page.box('#kebzo-canvas');
-    let wanted = base;
-    for (const [i, step] of INPUT_STEPS.entries()) {
-      await step.act(page, at);
-      // Each step's events must have been handled (in a pass of their own) before the next step's are sent.
-      wanted += perStep[i].length;
-      await page.waitFor(`window.kebzo.log.filter((l) => ${PROBE_LINE}.test(l.trimEnd())).length >= ${wanted}`, {
-        timeoutMs: 30000,
-        what: `the module's lines for "${step.lines.join(', ')}" (native: ${perStep[i].join('; ')})`,
-      });
-    }
-    const web = probeLines(await page.evaluate('window.kebzo.log'))
-      .slice(base)
-      .map(([, text]) => text);
-    assert.deepEqual(web, perStep.flat());
+    await compareInput(session, scratch.dir, INPUT_STEPS);
   });
 
-  test('gamepads', { skip: 'no gamepad can be injected through the DevTools protocol' }, () => {});
+  test('a gamepad reaches the module as the input script gives it', { skip: padsMissing }, async () => {
+    await session.page.send('Page.addScriptToEvaluateOnNewDocument', { source: FAKE_PAD });
+    await compareInput(session, scratch.dir, PAD_STEPS);
+  });
 });
 
 describe('the per-user folder', { skip: probeMissing }, () => {

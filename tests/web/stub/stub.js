@@ -43,12 +43,33 @@
     canvas.addEventListener('mouseup', (e) => ev(18, ...at(e), 510 + [0, 2, 1][e.button]));
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     canvas.addEventListener('wheel', (e) => { const dy = -e.deltaY, dx = e.deltaX; wheel = [wheel[0] + dx, wheel[1] + dy]; ev(19, dy, dx); e.preventDefault(); });
+    // Pad 0 through the Gamepad API's standard mapping: buttons to the host's numbers, triggers to axes 4 and 5.
+    const BUTTONS = [0, 1, 2, 3, 9, 10, -1, -1, 4, 6, 7, 8, 11, 12, 13, 14, 5];
+    let padOn = false, padButtons = 0, padAxes = [0, 0, 0, 0, 0, 0], padLogged = '0 0 0 0 0 0 0';
+    const toAxis = (v) => Math.max(-32768, Math.min(32767, Math.round(v < 0 ? v * 32768 : v * 32767)));
+    const pads = () => {
+      const p = (navigator.getGamepads ? navigator.getGamepads() : [])[0];
+      if (!!p !== padOn) { padOn = !!p; ev(padOn ? 20 : 21, 0); if (!padOn) { padButtons = 0; padAxes = [0, 0, 0, 0, 0, 0]; } }
+      if (p) {
+        let buttons = 0;
+        p.buttons.forEach((b, i) => { if (b.pressed && BUTTONS[i] >= 0) buttons |= 1 << BUTTONS[i]; });
+        for (let i = 0; i < 15; ++i) if ((buttons ^ padButtons) & (1 << i)) ev(buttons & (1 << i) ? 22 : 23, 0, i);
+        padButtons = buttons;
+        padAxes = [...p.axes.slice(0, 4).map(toAxis), toAxis(p.buttons[6].value), toAxis(p.buttons[7].value)];
+      }
+    };
+    const padLine = () => {
+      const now = `${padButtons.toString(16)} ${padAxes.join(' ')}`;
+      if (now !== padLogged) { padLogged = now; log(`wprobe: ${frame} pad 0 ${now}`); }
+    };
     const pass = () => {
       if (k.state !== 'running') return;
+      pads();
       ++frame;
       if (frame === 1) { seen = mouse; log('wprobe: ready'); }
       else if (mouse[0] !== seen[0] || mouse[1] !== seen[1]) { seen = mouse; log(`wprobe: ${frame} mouse ${mouse[0]} ${mouse[1]}`); }
       if (wheel[0] || wheel[1]) { log(`wprobe: ${frame} wheel ${wheel[0]} ${wheel[1]}`); wheel = [0, 0]; }
+      padLine();
       if (params.has('frames') && frame >= Number(params.get('frames'))) end('done', 0); else requestAnimationFrame(pass);
     };
     requestAnimationFrame(pass);

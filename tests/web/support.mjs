@@ -1,6 +1,6 @@
 // What the browser tests share: the folders, the page server, the native reference runs, a PNG decoder.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, copyFileSync, mkdirSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
@@ -69,9 +69,11 @@ export function nativeModuleFolder(moduleName, into) {
   return into;
 }
 
-// Whether the page offers a game pack (game=NAME): the web build puts extra packs under kbz-test/.
+// Whether the page offers a game pack (game=NAME): the web build puts extra packs under kbz-test/, as a folder
+// or as files named after the pack (NAME.data, NAME.data.js, ...).
 export function hasPack(name) {
-  return existsSync(path.join(PAGE_DIR, 'kbz-test', name));
+  const dir = path.join(PAGE_DIR, 'kbz-test');
+  return existsSync(dir) && readdirSync(dir).some((f) => f === name || f.startsWith(name + '.'));
 }
 
 // Decodes an 8-bit, non-interlaced PNG (grey, RGB, grey+alpha or RGBA) to { width, height, rgb }.

@@ -27,8 +27,8 @@ const padsMissing = process.env.KEBZO_WEB_PADS === '0' ? 'KEBZO_WEB_PADS=0: the 
 const DEMO_RUN = { frames: '600', input: 'demo-input.txt', screenshot: 'shot.png', 'audio-out': 'audio.wav' };
 
 describe('the scripted demo', { skip: pageMissing }, () => {
-  let native, session, scratch;
-  before(async () => {
+  let native, scratch;
+  before(() => {
     scratch = scratchDir('demo');
     const game = path.join(scratch.dir, 'demo');
     cpSync(path.join(NATIVE_DIR, 'games/demo'), game, { recursive: true });
@@ -36,42 +36,52 @@ describe('the scripted demo', { skip: pageMissing }, () => {
     const run = runNative(args, game);
     assert.equal(run.status, 0, `the native reference run failed:\n${run.out.slice(-2000)}\n${run.err}`);
     native = { shot: readFileSync(path.join(game, 'shot.png')), audio: readFileSync(path.join(game, 'audio.wav')) };
-    session = await openSession();
   });
-  after(async () => {
-    await session?.close();
-    scratch?.remove();
-  });
+  after(() => scratch?.remove());
 
-  test('draws and sounds exactly as the native headless run', async () => {
-    const { page, url } = session;
-    await page.goto(pageUrl(url, { ...DEMO_RUN, scale: '1' }));
-    const state = await page.waitForState(['done', 'crashed', 'failed'], 300000);
-    const exitCode = await page.evaluate('window.kebzo.exitCode');
-    assert.equal(state, 'done', `the page ended ${state} (${exitCode})`);
-    assert.equal(exitCode, 0);
-
-    const expected = decodePng(native.shot);
-    const shown = decodePng(await page.screenshotCanvas());
-    const canvasDiff = firstDifference(shown, expected);
-    const written = await page.readFile('shot.png');
-    assert.ok(written, 'the page wrote no screenshot file');
-    const fileDiff = firstDifference(decodePng(written), expected);
-    if (canvasDiff || fileDiff) {
-      const keep = scratchDir('demo-diff').dir;
-      writeFileSync(path.join(keep, 'native.png'), native.shot);
-      writeFileSync(path.join(keep, 'canvas.png'), await page.screenshotCanvas());
-      writeFileSync(path.join(keep, 'page-file.png'), written);
-      assert.fail(`canvas: ${canvasDiff || 'equal'}; screenshot file: ${fileDiff || 'equal'} (pictures kept in ${keep})`);
-    }
-
-    const audio = await page.readFile('audio.wav');
-    assert.ok(audio, 'the page wrote no audio capture');
-    assert.equal(audio.length, native.audio.length, 'the audio captures differ in length');
-    const at = audio.findIndex((b, i) => b !== native.audio[i]);
-    assert.equal(at, -1, `the audio captures differ from byte ${at}`);
-  });
+  // The plain page runs the periodic work cooperatively; an isolated one on a thread when the build can.
+  for (const mode of [
+    { name: 'a plain page', isolated: false },
+    { name: 'an isolated page', isolated: true },
+  ]) {
+    test(`draws and sounds exactly as the native headless run (${mode.name})`, async () => {
+      const session = await openSession(undefined, { isolated: mode.isolated });
+      try {
+        await checkScriptedDemo(session, native);
+      } finally {
+        await session.close();
+      }
+    });
+  }
 });
+
+async function checkScriptedDemo({ page, url }, native) {
+  await page.goto(pageUrl(url, { ...DEMO_RUN, scale: '1' }));
+  const state = await page.waitForState(['done', 'crashed', 'failed'], 300000);
+  const exitCode = await page.evaluate('window.kebzo.exitCode');
+  assert.equal(state, 'done', `the page ended ${state} (${exitCode})`);
+  assert.equal(exitCode, 0);
+
+  const expected = decodePng(native.shot);
+  const canvas = await page.screenshotCanvas();
+  const canvasDiff = firstDifference(decodePng(canvas), expected);
+  const written = await page.readFile('shot.png');
+  assert.ok(written, 'the page wrote no screenshot file');
+  const fileDiff = firstDifference(decodePng(written), expected);
+  if (canvasDiff || fileDiff) {
+    const keep = scratchDir('demo-diff').dir;
+    writeFileSync(path.join(keep, 'native.png'), native.shot);
+    writeFileSync(path.join(keep, 'canvas.png'), canvas);
+    writeFileSync(path.join(keep, 'page-file.png'), written);
+    assert.fail(`canvas: ${canvasDiff || 'equal'}; screenshot file: ${fileDiff || 'equal'} (pictures kept in ${keep})`);
+  }
+
+  const audio = await page.readFile('audio.wav');
+  assert.ok(audio, 'the page wrote no audio capture');
+  assert.equal(audio.length, native.audio.length, 'the audio captures differ in length');
+  const at = audio.findIndex((b, i) => b !== native.audio[i]);
+  assert.equal(at, -1, `the audio captures differ from byte ${at}`);
+}
 
 // Each step: the input script's lines (one pass each) and the same input through the browser. at: the canvas's
 // top left corner in page pixels (the canvas is shown one to one).

@@ -77,6 +77,7 @@ export class Browser {
       '--disable-renderer-backgrounding',
       '--disable-backgrounding-occluded-windows',
       '--hide-scrollbars',
+      '--disable-dev-shm-usage', // containers often have a small /dev/shm
       'about:blank',
     ];
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');

@@ -102,10 +102,10 @@ const INPUT_STEPS = [
   { lines: ['mouse up right 250 200'], act: (p, at) => p.mouse('mouseReleased', at.x + 250, at.y + 200, 'right') },
   { lines: ['mouse down middle 250 200'], act: (p, at) => p.mouse('mousePressed', at.x + 250, at.y + 200, 'middle') },
   { lines: ['mouse up middle 250 200'], act: (p, at) => p.mouse('mouseReleased', at.x + 250, at.y + 200, 'middle') },
-  // One notch of the wheel: 120 CSS pixels in the browser's pixel delta mode.
-  { lines: ['wheel 120'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, 0, -120) },
-  { lines: ['wheel -240'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, 0, 240) },
-  { lines: ['wheel 0 -120'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, -120, 0) },
+  // One notch of the wheel: 100 CSS pixels in the browser's pixel delta mode (what the protocol sends).
+  { lines: ['wheel 120'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, 0, -100) },
+  { lines: ['wheel -240'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, 0, 200) },
+  { lines: ['wheel 0 -120'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, -100, 0) },
 ];
 const FIRST_PASS = 10;
 const PASSES_PER_STEP = 4;
@@ -153,7 +153,7 @@ const PAD_STEPS = [
   { lines: ['pad up 0 start'], act: pad('button(9, false)') },
   { lines: ['pad axis 0 leftx 32767'], act: pad('axis(0, 1)') },
   { lines: ['pad axis 0 leftx 0'], act: pad('axis(0, 0)') },
-  { lines: ['pad axis 0 righty -32768'], act: pad('axis(3, -1)') },
+  { lines: ['pad axis 0 righty -32767'], act: pad('axis(3, -1)') },
   { lines: ['pad axis 0 righty 0'], act: pad('axis(3, 0)') },
   { lines: ['pad axis 0 triggerright 32767'], act: pad('button(7, true)') },
   { lines: ['pad axis 0 triggerright 0'], act: pad('button(7, false)') },
@@ -219,6 +219,21 @@ describe('input from the browser', { skip: probeMissing }, () => {
   });
 });
 
+// Whether the browser's IndexedDB holds a file whose path ends in this (the page keeps the per-user folder there).
+const storedFile = (tail) => `(async () => {
+  for (const { name } of await indexedDB.databases()) {
+    const db = await new Promise((resolve) => { const r = indexedDB.open(name); r.onsuccess = () => resolve(r.result); r.onerror = () => resolve(null); });
+    if (!db) continue;
+    try {
+      for (const store of db.objectStoreNames) {
+        const keys = await new Promise((resolve) => { const g = db.transaction(store, 'readonly').objectStore(store).getAllKeys(); g.onsuccess = () => resolve(g.result); g.onerror = () => resolve([]); });
+        if (keys.some((k) => String(k).endsWith(${JSON.stringify(tail)}))) return true;
+      }
+    } finally { db.close(); }
+  }
+  return false;
+})()`;
+
 describe('the per-user folder', { skip: probeMissing }, () => {
   let session;
   before(async () => {
@@ -230,21 +245,29 @@ describe('the per-user folder', { skip: probeMissing }, () => {
 
   test('keeps a file the module wrote across a reload of the page', async (t) => {
     const { page, url } = session;
-    await page.goto(pageUrl(url, { game: PROBE, frames: '5', scale: '1' }));
-    assert.equal(await page.waitForState(['done', 'crashed', 'failed']), 'done');
+    const ready = 'window.kebzo.log.some((l) => l.startsWith("wprobe: ready"))';
+    await page.goto(pageUrl(url, { game: PROBE, scale: '1' }));
+    await clickToPlay(page);
+    await page.waitFor(ready, { what: 'the probe ready' });
     let log = await page.evaluate('window.kebzo.log.join("\\n")');
     const dir = /wprobe: userdir (-?\d+) \[(.*)\]/.exec(log);
     assert.ok(dir, `the probe did not log its per-user folder:\n${log}`);
-    if (Number(dir[1]) < 0) {
-      t.skip('this build has no per-user folder (GetUserDir gives -1)');
+    assert.ok(Number(dir[1]) > 0, `GetUserDir failed:\n${log}`);
+    assert.match(log, /wprobe: user wrote 0/, 'a fresh browser profile already had the file');
+    assert.equal((await page.readFile(dir[2] + 'note.txt'))?.toString(), 'kept across runs');
+    if ((await page.evaluate('window.kebzo.persistent')) !== true) {
+      t.skip('this build keeps no per-user folder across visits (window.kebzo.persistent is not true)');
       return;
     }
-    assert.match(log, /wprobe: user wrote 0/, 'a fresh browser profile already had the file');
-    const note = await page.readFile(dir[2] + 'note.txt');
-    assert.equal(note?.toString(), 'kept across runs');
+    // The page saves the folder to the browser's storage as it runs: the reload comes once the file is there.
+    await page.waitFor(storedFile('/kebzo-tests/web-probe/note.txt'), {
+      timeoutMs: 60000,
+      what: 'note.txt in the browser storage',
+    });
 
     await page.reload();
-    assert.equal(await page.waitForState(['done', 'crashed', 'failed']), 'done');
+    await clickToPlay(page);
+    await page.waitFor(ready, { what: 'the probe ready after the reload' });
     log = await page.evaluate('window.kebzo.log.join("\\n")');
     assert.match(log, /wprobe: user found \[kept across runs\]/, `after the reload:\n${log}`);
   });

@@ -24,11 +24,16 @@
   let frame = 0, mouse = [0, 0], seen = [0, 0], wheel = [0, 0];
 
   function probe() {
-    const dir = '/home/web_user/.local/share/kebzo-tests/web-probe/';
+    const dir = '/kbz-user/kebzo-tests/web-probe/';
     log(`wprobe: userdir ${dir.length} [${dir}]`);
     const note = localStorage.getItem('note');
     if (note !== null) log(`wprobe: user found [${note}]`);
     else { localStorage.setItem('note', 'kept across runs'); log('wprobe: user wrote 0'); }
+    // What the page saves in the browser's storage (the tests look for the file there before a reload).
+    k.persistent = true;
+    const open = indexedDB.open('/kbz-user', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('FILE_DATA');
+    open.onsuccess = () => { open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA').put('kept across runs', dir + 'note.txt'); };
     files.set(dir + 'note.txt', new TextEncoder().encode(localStorage.getItem('note')));
     const at = (e) => [Math.floor(e.clientX - canvas.getBoundingClientRect().left), Math.floor(e.clientY - canvas.getBoundingClientRect().top)];
     const ev = (kind, a = 0, b = 0, c = 0) => log(`wprobe: ${frame + 1} ev ${kind} ${a} ${b} ${c}`);
@@ -42,11 +47,11 @@
     canvas.addEventListener('mousedown', (e) => ev(3, ...at(e), 510 + [0, 2, 1][e.button]));
     canvas.addEventListener('mouseup', (e) => ev(18, ...at(e), 510 + [0, 2, 1][e.button]));
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-    canvas.addEventListener('wheel', (e) => { const dy = -e.deltaY, dx = e.deltaX; wheel = [wheel[0] + dx, wheel[1] + dy]; ev(19, dy, dx); e.preventDefault(); });
+    canvas.addEventListener('wheel', (e) => { const dy = Math.round(-e.deltaY * 1.2), dx = Math.round(e.deltaX * 1.2); wheel = [wheel[0] + dx, wheel[1] + dy]; ev(19, dy, dx); e.preventDefault(); });
     // Pad 0 through the Gamepad API's standard mapping: buttons to the host's numbers, triggers to axes 4 and 5.
     const BUTTONS = [0, 1, 2, 3, 9, 10, -1, -1, 4, 6, 7, 8, 11, 12, 13, 14, 5];
     let padOn = false, padButtons = 0, padAxes = [0, 0, 0, 0, 0, 0], padLogged = '0 0 0 0 0 0 0';
-    const toAxis = (v) => Math.max(-32768, Math.min(32767, Math.round(v < 0 ? v * 32768 : v * 32767)));
+    const toAxis = (v) => Math.max(-32768, Math.min(32767, Math.round(v * 32767)));
     const pads = () => {
       const p = (navigator.getGamepads ? navigator.getGamepads() : [])[0];
       if (!!p !== padOn) { padOn = !!p; ev(padOn ? 20 : 21, 0); if (!padOn) { padButtons = 0; padAxes = [0, 0, 0, 0, 0, 0]; } }

@@ -80,7 +80,21 @@ async function checkScriptedDemo({ page, url }, native) {
   assert.ok(audio, 'the page wrote no audio capture');
   assert.equal(audio.length, native.audio.length, 'the audio captures differ in length');
   const at = audio.findIndex((b, i) => b !== native.audio[i]);
-  assert.equal(at, -1, `the audio captures differ from byte ${at}`);
+  if (at >= 0) assert.fail(`the audio captures differ from byte ${at}: ${wavDifference(audio, native.audio)}`);
+}
+
+// How two 16-bit WAV captures of the same length differ, sample by sample (after the 44-byte header).
+function wavDifference(a, b) {
+  let count = 0, largest = 0, first = -1;
+  for (let i = 44; i + 1 < a.length; i += 2) {
+    const d = Math.abs(a.readInt16LE(i) - b.readInt16LE(i));
+    if (d === 0) continue;
+    ++count;
+    largest = Math.max(largest, d);
+    if (first < 0) first = i;
+  }
+  const channels = b.readUInt16LE(22) || 1;
+  return `${count} of ${(a.length - 44) >> 1} samples, by up to ${largest}, the first in frame ${(first - 44) / 2 / channels}`;
 }
 
 // Each step: the input script's lines (one pass each) and the same input through the browser. at: the canvas's

@@ -98,7 +98,9 @@ function wavDifference(a, b) {
 }
 
 // Each step: the input script's lines (one pass each) and the same input through the browser. at: the canvas's
-// top left corner in page pixels (the canvas is shown one to one).
+// top left corner in page pixels (the canvas is shown one to one, maybe at a fraction of a pixel); px: the middle
+// of a frame pixel there.
+const px = (at, x, y) => [at.x + x + 0.5, at.y + y + 0.5];
 const INPUT_STEPS = [
   { lines: ['key down 37'], act: (p) => p.keyDown('ArrowLeft') },
   { lines: ['key up 37'], act: (p) => p.keyUp('ArrowLeft') },
@@ -108,18 +110,18 @@ const INPUT_STEPS = [
   { lines: ['key up 13'], act: (p) => p.keyUp('Enter') },
   { lines: ['key down 32', 'char 32'], act: (p) => p.keyDown('Space') },
   { lines: ['key up 32'], act: (p) => p.keyUp('Space') },
-  { lines: ['mouse move 100 80'], act: (p, at) => p.mouse('mouseMoved', at.x + 100, at.y + 80) },
-  { lines: ['mouse down left 100 80'], act: (p, at) => p.mouse('mousePressed', at.x + 100, at.y + 80, 'left') },
-  { lines: ['mouse up left 100 80'], act: (p, at) => p.mouse('mouseReleased', at.x + 100, at.y + 80, 'left') },
-  { lines: ['mouse move 250 200'], act: (p, at) => p.mouse('mouseMoved', at.x + 250, at.y + 200) },
-  { lines: ['mouse down right 250 200'], act: (p, at) => p.mouse('mousePressed', at.x + 250, at.y + 200, 'right') },
-  { lines: ['mouse up right 250 200'], act: (p, at) => p.mouse('mouseReleased', at.x + 250, at.y + 200, 'right') },
-  { lines: ['mouse down middle 250 200'], act: (p, at) => p.mouse('mousePressed', at.x + 250, at.y + 200, 'middle') },
-  { lines: ['mouse up middle 250 200'], act: (p, at) => p.mouse('mouseReleased', at.x + 250, at.y + 200, 'middle') },
+  { lines: ['mouse move 100 80'], act: (p, at) => p.mouse('mouseMoved', ...px(at, 100, 80)) },
+  { lines: ['mouse down left 100 80'], act: (p, at) => p.mouse('mousePressed', ...px(at, 100, 80), 'left') },
+  { lines: ['mouse up left 100 80'], act: (p, at) => p.mouse('mouseReleased', ...px(at, 100, 80), 'left') },
+  { lines: ['mouse move 250 200'], act: (p, at) => p.mouse('mouseMoved', ...px(at, 250, 200)) },
+  { lines: ['mouse down right 250 200'], act: (p, at) => p.mouse('mousePressed', ...px(at, 250, 200), 'right') },
+  { lines: ['mouse up right 250 200'], act: (p, at) => p.mouse('mouseReleased', ...px(at, 250, 200), 'right') },
+  { lines: ['mouse down middle 250 200'], act: (p, at) => p.mouse('mousePressed', ...px(at, 250, 200), 'middle') },
+  { lines: ['mouse up middle 250 200'], act: (p, at) => p.mouse('mouseReleased', ...px(at, 250, 200), 'middle') },
   // One notch of the wheel: 100 CSS pixels in the browser's pixel delta mode (what the protocol sends).
-  { lines: ['wheel 120'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, 0, -100) },
-  { lines: ['wheel -240'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, 0, 200) },
-  { lines: ['wheel 0 -120'], act: (p, at) => p.wheel(at.x + 250, at.y + 200, -100, 0) },
+  { lines: ['wheel 120'], act: (p, at) => p.wheel(...px(at, 250, 200), 0, -100) },
+  { lines: ['wheel -240'], act: (p, at) => p.wheel(...px(at, 250, 200), 0, 200) },
+  { lines: ['wheel 0 -120'], act: (p, at) => p.wheel(...px(at, 250, 200), -100, 0) },
 ];
 const FIRST_PASS = 10;
 const PASSES_PER_STEP = 4;

@@ -16,6 +16,11 @@
 #                          tools from build/), run the x86_64 tests under Wine and the Linux/Windows cross-check
 #   ./kebzo.sh package-windows  a zip per architecture: the demo ready to run and the SDK for module authors,
 #                          stripped, and beside each a zip of the debug information
+#   ./kebzo.sh test-web    the browser tests (tests/web, node's test runner, headless chromium): the web page from
+#                          build-web/page (./kebzo.sh web builds it; KEBZO_WEB_PAGE names another) against the native
+#                          headless runs of build/, serve.mjs, and the web package when out/ has one
+#   ./kebzo.sh package-web  out/kebzo-<version>-web.zip: the demo page ready for a static web server, serve.mjs and
+#                          a README.txt, and the web SDK when the web build installs one; the zip is checked in a browser
 #   ./kebzo.sh bench       build and run the benchmarks
 #   ./kebzo.sh bench-windows  the presentation and mixing benchmarks cross-built for x86_64 Windows, run under
 #                          Wine next to the Linux build's (scripts/bench-windows.sh)
@@ -233,6 +238,44 @@ case "$cmd" in
       echo "out/kebzo-$version-$name.zip ($(stat -c %s "out/kebzo-$version-$name.zip") bytes): the demo and the SDK; the SDK builds the template from the unzipped folder"
       echo "out/kebzo-$version-$name-symbols.zip ($(stat -c %s "out/kebzo-$version-$name-symbols.zip") bytes): the debug information"
     done
+    ;;
+  test-web)
+    deps test test-web
+    # The native references: the demo and the browser tests' module, in build/ as ./kebzo.sh test builds them.
+    configure build "${main_config[@]}"
+    build build "${demo_targets[@]}" web_probe
+    [ -n "${KEBZO_WEB_PAGE:-}" ] || "$0" web
+    # One file after the other (each starts its own browsers); extra arguments go to node's test runner.
+    status=0
+    for file in tests/web/*.test.mjs; do
+      node --test "$@" "$file" || status=1
+    done
+    exit $status
+    ;;
+  package-web)
+    deps test-web
+    [ -n "${KEBZO_WEB_PAGE:-}" ] || "$0" web
+    page=${KEBZO_WEB_PAGE:-build-web/page}
+    version=$(sed -n 's/^project(kebzo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    name=kebzo-$version-web
+    stage=$(mktemp -d)
+    mkdir -p "$stage/$name" out
+    # The player's page without the test packs; the server and how to use it.
+    cp -r "$page" "$stage/$name/demo"
+    rm -rf "$stage/$name/demo/kbz-test"
+    cp scripts/web/serve.mjs scripts/web/README.txt "$stage/$name/"
+    # The web SDK, when the web build installs one (beside the demo, as the Windows packages have it).
+    if [ -f build-web/cmake_install.cmake ]; then
+      cmake --install build-web --prefix "$stage/install" >/dev/null
+      [ -d "$stage/install/sdk" ] && mv "$stage/install/sdk" "$stage/$name/sdk"
+    fi
+    [ -d "$stage/$name/sdk" ] || echo "package-web: the web build installs no SDK: the package holds the demo and the server only"
+    rm -f "out/$name.zip"
+    (cd "$stage" && zip -qr "$root/out/$name.zip" "$name")
+    rm -rf "$stage"
+    # Unzipped and served by its own serve.mjs, the page runs the demo.
+    KEBZO_WEB_ZIP="out/$name.zip" node --test tests/web/package.test.mjs
+    echo "out/$name.zip ($(stat -c %s "out/$name.zip") bytes): the demo page, serve.mjs and README.txt"
     ;;
   bench)
     deps bench

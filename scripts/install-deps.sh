@@ -3,7 +3,7 @@
 # present.
 #   scripts/install-deps.sh [SET...]     SET: demo (the default), test, asan, tsan, fuzz, sdk, check-windows,
 #                                        windows, bench,
-#                                        bench-windows, format, web, all
+#                                        bench-windows, format, web, test-web, all
 #   scripts/install-deps.sh --list SET   print the set's packages, one a line, and install nothing
 set -euo pipefail
 
@@ -37,6 +37,8 @@ set_format=(clang-format)
 # The browser build: emscripten (with its clang, lld and binaryen), node for its JavaScript optimizer (which needs
 # Debian's acorn module), python3 for its file packager, and the Linux build's tools for the demo's data.
 set_web=("${set_demo[@]}" emscripten nodejs node-acorn python3)
+# The browser tests and the web package: node (the server, the tests' runner), headless chromium, zip and unzip.
+set_test_web=(nodejs chromium zip unzip)
 
 list_only=0
 if [ "${1:-}" = --list ]; then
@@ -61,13 +63,14 @@ for set_name in "$@"; do
     bench-windows) packages+=("${set_bench_windows[@]}") ;;
     format) packages+=("${set_format[@]}") ;;
     web) packages+=("${set_web[@]}") ;;
+    test-web | package-web) packages+=("${set_test_web[@]}") ;;
     all)
-      packages+=("${set_windows[@]}" "${set_sdk[@]}" "${set_fuzz[@]}" "${set_bench[@]}" "${set_format[@]}")
+      packages+=("${set_windows[@]}" "${set_sdk[@]}" "${set_fuzz[@]}" "${set_bench[@]}" "${set_format[@]}" "${set_web[@]}" "${set_test_web[@]}")
       want_clang_runtime=1
       ;;
     *)
       echo "install-deps.sh: unknown set '$set_name' (demo, test, asan, tsan, fuzz, sdk, windows, bench," \
-           "bench-windows, format, web, all)" >&2
+           "bench-windows, format, web, test-web, all)" >&2
       exit 2
       ;;
   esac

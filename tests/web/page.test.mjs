@@ -79,8 +79,15 @@ async function checkScriptedDemo({ page, url }, native) {
   const audio = await page.readFile('audio.wav');
   assert.ok(audio, 'the page wrote no audio capture');
   assert.equal(audio.length, native.audio.length, 'the audio captures differ in length');
-  const at = audio.findIndex((b, i) => b !== native.audio[i]);
-  if (at >= 0) assert.fail(`the audio captures differ from byte ${at}: ${wavDifference(audio, native.audio)}`);
+  // The rule (docs/web.md, "deterministic runs"): the same header and length; the samples equal but for a
+  // few streams' last bit. libvorbis's float synthesis compiled by clang for WebAssembly and by gcc for x86-64
+  // rounds a handful of samples to the other side of a half step; nothing after the decoder amplifies that.
+  assert.ok(audio.subarray(0, 44).equals(native.audio.subarray(0, 44)), 'the audio captures\' headers differ');
+  const diff = wavDifference(audio, native.audio);
+  const allowed = Math.floor((audio.length - 44) / 2 / 10000);
+  if (diff.largest > 1 || diff.count > allowed) {
+    assert.fail(`the audio captures differ by more than the rule allows (at most ${allowed} samples by 1): ${diff.text}`);
+  }
 }
 
 // How two 16-bit WAV captures of the same length differ, sample by sample (after the 44-byte header).
@@ -94,7 +101,8 @@ function wavDifference(a, b) {
     if (first < 0) first = i;
   }
   const channels = b.readUInt16LE(22) || 1;
-  return `${count} of ${(a.length - 44) >> 1} samples, by up to ${largest}, the first in frame ${(first - 44) / 2 / channels}`;
+  const text = `${count} of ${(a.length - 44) >> 1} samples, by up to ${largest}, the first in frame ${(first - 44) / 2 / channels}`;
+  return { count, largest, text };
 }
 
 // Each step: the input script's lines (one pass each) and the same input through the browser. at: the canvas's

@@ -38,8 +38,10 @@ set(KBZ_FUZZ_LIBS_input_script kbz_platform)
 set(KBZ_FUZZ_LIBS_font_binary kbz_resources kbz_host)
 set(KBZ_FUZZ_LIBS_font_text kbz_resources kbz_host)
 # The image decoder module is built into its target, so that coverage sees its code.
-# (Its Windows half, in win32/, is not globbed.)
+# (Its Windows half, in win32/, is not globbed; nor is the web build's file reader, which stands in for the
+# SDL2_image one there.)
 file(GLOB KBZ_FUZZ_SOURCES_image CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/modules/image_tool/*.cpp")
+list(REMOVE_ITEM KBZ_FUZZ_SOURCES_image "${CMAKE_SOURCE_DIR}/modules/image_tool/web_image_file.cpp")
 if(NOT WIN32)
   find_package(PNG REQUIRED)
   set(KBZ_FUZZ_LIBS_image kbz_includes PkgConfig::SDL2_IMAGE PNG::PNG)

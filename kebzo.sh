@@ -264,10 +264,11 @@ case "$cmd" in
     cp -r "$page" "$stage/$name/demo"
     rm -rf "$stage/$name/demo/kbz-test"
     cp scripts/web/serve.mjs scripts/web/README.txt "$stage/$name/"
-    # The web SDK, when the web build installs one (beside the demo, as the Windows packages have it).
+    # The web SDK (beside the demo, as the Windows packages have it): the web build's install, whose
+    # share/kebzo/web/toolchain.cmake a game's build names (docs/web.md, "Your game in the browser").
     if [ -f build-web/cmake_install.cmake ]; then
       cmake --install build-web --prefix "$stage/install" >/dev/null
-      [ -d "$stage/install/sdk" ] && mv "$stage/install/sdk" "$stage/$name/sdk"
+      [ -f "$stage/install/share/kebzo/web/toolchain.cmake" ] && mv "$stage/install" "$stage/$name/sdk"
     fi
     [ -d "$stage/$name/sdk" ] || echo "package-web: the web build installs no SDK: the package holds the demo and the server only"
     rm -f "out/$name.zip"

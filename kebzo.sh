@@ -276,7 +276,7 @@ case "$cmd" in
     rm -rf "$stage"
     # Unzipped and served by its own serve.mjs, the page runs the demo.
     KEBZO_WEB_ZIP="out/$name.zip" node --test tests/web/package.test.mjs
-    echo "out/$name.zip ($(stat -c %s "out/$name.zip") bytes): the demo page, serve.mjs and README.txt"
+    echo "out/$name.zip ($(stat -c %s "out/$name.zip") bytes): the demo page, serve.mjs, README.txt and the web SDK"
     ;;
   bench)
     deps bench

@@ -2,6 +2,7 @@
 // function.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include <vorbis/vorbisfile.h>
 
@@ -22,7 +23,14 @@ AudioState::AudioState() : decoders(new OggVorbis_File[kMaxChannels]()) {
   mixer.logCallback.store(PrintToStdout);
 }
 
-AudioState::~AudioState() = default;
+AudioState::~AudioState() {
+  // Samples still loaded when a run ends without the mixer's shutdown (a run without a sound device loads
+  // them all the same) belong to the state and go with it.
+  for (Sample& s : samples) {
+    std::free(s.name);
+    std::free(s.data);
+  }
+}
 
 std::recursive_mutex& MixerLock() {
   static std::recursive_mutex lock;
